@@ -1,0 +1,34 @@
+// First cut of the editor delegate: no graphics context exists yet, so every call
+// towards the editor does nothing. The editor side fills these in.
+#include "graphics/IGEditorDelegate.h"
+
+namespace iplug {
+
+IGEditorDelegate::IGEditorDelegate(int nParams) { (void)nParams; }
+IGEditorDelegate::~IGEditorDelegate() = default;
+
+void IGEditorDelegate::EditorResizeFromUI(int width, int height, bool needsPlatformResize) {
+  (void)needsPlatformResize;
+  mEditorWidth = width;
+  mEditorHeight = height;
+}
+
+void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
+  (void)paramIdx; (void)value; (void)normalized;
+}
+
+void IGEditorDelegate::SendCurrentParamValuesFromDelegate() {}
+
+void* IGEditorDelegate::OpenWindow(void* parent) {
+  (void)parent;
+  return nullptr;
+}
+
+void IGEditorDelegate::CloseWindow() {}
+
+Steinberg::IPlugView* CreateEditorView(IGEditorDelegate& delegate) {
+  (void)delegate;
+  return nullptr;
+}
+
+} // namespace iplug
