@@ -22,9 +22,25 @@ struct JsonValue {
   std::vector<JsonValue> array;
   std::vector<std::pair<std::string, JsonValue>> members;
 
+  // Declared here and defaulted below, where the record is complete: the members' pairs hold
+  // a JsonValue, which some compilers refuse to instantiate inside the class.
+  JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
   // The value of the first member named exactly key; null for a missing key or a non-object.
   const JsonValue* Find(const std::string& key) const;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(const JsonValue&) = default;
+inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
+inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
+inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+inline JsonValue::~JsonValue() = default;
 
 // Strict reader over UTF-8 bytes: one value, optional whitespace around it, nothing else.
 // [any thread] allocates.
