@@ -1,0 +1,60 @@
+#include "engine/PreDelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDefaultSampleRate = 48000.0;
+constexpr double kFadeSeconds = 0.02;
+constexpr int kGuardSamples = 2; // one second plus room for the read and write positions
+
+} // namespace
+
+void PreDelayLine::Prepare(double newSampleRate)
+{
+  sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
+  buffer.assign(static_cast<std::size_t>(std::ceil(sampleRate)) + kGuardSamples, 0.0);
+  fadeLength = static_cast<int32_t>(std::max(1L, std::lround(kFadeSeconds * sampleRate)));
+  Reset();
+}
+
+void PreDelayLine::Reset() noexcept
+{
+  std::fill(buffer.begin(), buffer.end(), 0.0);
+  writeIndex = 0;
+  currentDelay = 0;
+  targetDelay = 0;
+  previousDelay = 0;
+  fadeRemaining = 0;
+}
+
+void PreDelayLine::Process(const double* input, double* output, int frames) noexcept
+{
+  if (frames <= 0)
+    return;
+  if (buffer.empty()) {
+    std::copy(input, input + frames, output);
+    return;
+  }
+  const uint64_t size = buffer.size();
+  double* const memory = buffer.data();
+  const double fadeScale = 1.0 / static_cast<double>(fadeLength);
+  for (int k = 0; k < frames; ++k) {
+    memory[writeIndex] = input[k];
+    if (fadeRemaining == 0 && targetDelay != currentDelay) {
+      fadeRemaining = fadeLength;
+      previousDelay = currentDelay;
+      currentDelay = targetDelay;
+    }
+    double y = memory[(writeIndex + size - currentDelay) % size];
+    if (fadeRemaining > 0) {
+      const double t = static_cast<double>(fadeRemaining) * fadeScale;
+      y = t * memory[(size + writeIndex - previousDelay) % size] + (1.0 - t) * y;
+      --fadeRemaining;
+    }
+    output[k] = y;
+    if (++writeIndex == size)
+      writeIndex = 0;
+  }
+}
