@@ -1,0 +1,92 @@
+#include "dsp/PartitionLevel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dsp/SpectralKernels.h"
+
+void PartitionLevel::Prepare(const float* const* impulse, int channels, int length, int start,
+                             int partition, int count) {
+  mChannels = std::clamp(channels, 0, kMaxChannels);
+  mPartition = partition;
+  mCount = std::max(count, 1);
+  mStart = start;
+  // A spectrum is `partition` packed bins; the spare floats keep every stored
+  // array aligned like the plans' arrays and give the unpacked Nyquist bin room.
+  mImOffset = partition + kSpectralTile;
+  mSpectrumStride = 2 * mImOffset;
+  mFft.Plan(2 * partition);
+  mTime.Allocate(2L * partition);
+  mImpulseSpectra.Allocate(mSpectrumStride * mCount * std::max(mChannels, 1));
+  mInputSpectra.Allocate(mSpectrumStride * mCount);
+  mAccumulators.Allocate(mSpectrumStride * std::max(mChannels, 1));
+  mOrder.assign(static_cast<size_t>(mCount), nullptr);
+  mNewest = 0;
+
+  // The inverse FFT's 1 / N is folded into the impulse spectra.
+  const float scale = 1.0f / static_cast<float>(2 * partition);
+  for (int c = 0; c < mChannels; ++c) {
+    for (int k = 0; k < mCount; ++k) {
+      float* time = mTime.Data();
+      std::memset(time, 0, sizeof(float) * 2 * partition);
+      const int from = start + k * partition;
+      const int taken = std::clamp(length - from, 0, partition);
+      for (int i = 0; i < taken; ++i) time[i] = impulse[c][from + i] * scale;
+      float* re = mImpulseSpectra.Data() + (static_cast<long>(c) * mCount + k) * mSpectrumStride;
+      float* im = re + mImOffset;
+      mFft.Forward(time, re, im);
+      im[0] = re[partition];
+      re[partition] = 0.0f;
+    }
+  }
+  mTime.Clear();
+}
+
+void PartitionLevel::Reset() noexcept {
+  mInputSpectra.Clear();
+  mNewest = 0;
+}
+
+void PartitionLevel::Process(const float* window, float* const* out) noexcept {
+  const int p = mPartition;
+  float* time = mTime.Data();
+  std::memcpy(time, window, sizeof(float) * 2 * p);
+
+  mNewest = mNewest + 1 == mCount ? 0 : mNewest + 1;
+  float* re = mInputSpectra.Data() + mNewest * mSpectrumStride;
+  float* im = re + mImOffset;
+  mFft.Forward(time, re, im);
+  im[0] = re[p];
+  re[p] = 0.0f;
+
+  if (mChannels == 0) {
+    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * p);
+    return;
+  }
+
+  int slot = mNewest;
+  for (int k = 0; k < mCount; ++k) {
+    mOrder[static_cast<size_t>(k)] = mInputSpectra.Data() + slot * mSpectrumStride;
+    slot = slot == 0 ? mCount - 1 : slot - 1;
+  }
+  const float* impulse[kMaxChannels] = {};
+  float* acc[kMaxChannels] = {};
+  for (int c = 0; c < mChannels; ++c) {
+    impulse[c] = mImpulseSpectra.Data() + static_cast<long>(c) * mCount * mSpectrumStride;
+    acc[c] = mAccumulators.Data() + c * mSpectrumStride;
+  }
+  AccumulateSpectra(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, p, mImOffset, acc);
+  AccumulatePackedBinZero(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, mImOffset,
+                          acc);
+
+  for (int c = 0; c < mChannels; ++c) {
+    float* accRe = acc[c];
+    float* accIm = accRe + mImOffset;
+    accRe[p] = accIm[0];
+    accIm[0] = 0.0f;
+    accIm[p] = 0.0f;
+    mFft.Inverse(accRe, accIm, time);
+    // Overlap-save: only the second half of the circular result is linear.
+    std::memcpy(out[c], time + p, sizeof(float) * p);
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <vector>
+
+#include "dsp/SplitFft.h"
+
+// One uniformly partitioned stretch of an impulse: count partitions of
+// `partition` samples each, starting at impulse sample `start`, convolved by
+// overlap-save with FFTs of twice the partition. Every `partition` input
+// samples it turns the newest input window into `partition` output frames per
+// channel; those belong `start` samples later in time, where the owning engine
+// adds them.
+class PartitionLevel {
+public:
+  static constexpr int kMaxChannels = 2;
+
+  PartitionLevel() = default;
+  PartitionLevel(const PartitionLevel&) = delete;
+  PartitionLevel& operator=(const PartitionLevel&) = delete;
+
+  // Spectra of impulse[c][start .. start + count * partition) for c < channels
+  // (samples at or past length count as 0). partition: a power of two, at least
+  // 16. [building thread] allocates, plans FFTs
+  void Prepare(const float* const* impulse, int channels, int length, int start, int partition,
+               int count);
+
+  // Forgets all input. [owner's thread] no allocation
+  void Reset() noexcept;
+
+  // window: the newest 2 x partition input samples, oldest first. out[c]
+  // receives `partition` frames (overwritten). [owner's thread] no allocation
+  void Process(const float* window, float* const* out) noexcept;
+
+  int Partition() const noexcept { return mPartition; }
+  int Start() const noexcept { return mStart; }
+  int Count() const noexcept { return mCount; }
+
+private:
+  SplitFft mFft;
+  int mPartition = 0;
+  int mCount = 0;
+  int mChannels = 0;
+  int mStart = 0;
+  long mImOffset = 0;     // floats from a spectrum's real parts to its imaginary parts
+  long mSpectrumStride = 0; // floats per stored spectrum
+  int mNewest = 0;        // history slot of the newest input spectrum
+  AlignedFloats mImpulseSpectra; // [channel][partition]
+  AlignedFloats mInputSpectra;   // [slot], a ring of count spectra
+  AlignedFloats mAccumulators;   // [channel]
+  AlignedFloats mTime;           // 2 x partition
+  std::vector<const float*> mOrder; // input spectra, newest first, for one Process
+};

@@ -1,0 +1,86 @@
+#include "dsp/SplitFft.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+extern "C" void fftwf_make_planner_thread_safe(void);
+
+namespace {
+
+// FFTW's planner is shared with every other user of the library in the host
+// process, so its own lock is the only one that covers them all. Never paired
+// with fftwf_cleanup: another plug-in may still hold plans.
+void MakePlannerThreadSafe() {
+  static std::once_flag once;
+  std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
+}
+
+} // namespace
+
+AlignedFloats::AlignedFloats(long count) { Allocate(count); }
+
+AlignedFloats::~AlignedFloats() { fftwf_free(mData); }
+
+AlignedFloats::AlignedFloats(AlignedFloats&& other) noexcept
+    : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
+
+AlignedFloats& AlignedFloats::operator=(AlignedFloats&& other) noexcept {
+  if (this != &other) {
+    fftwf_free(mData);
+    mData = std::exchange(other.mData, nullptr);
+    mSize = std::exchange(other.mSize, 0);
+  }
+  return *this;
+}
+
+void AlignedFloats::Allocate(long count) {
+  fftwf_free(mData);
+  mData = nullptr;
+  mSize = 0;
+  if (count <= 0) return;
+  mData = fftwf_alloc_real(static_cast<size_t>(count));
+  if (!mData) throw std::bad_alloc();
+  mSize = count;
+  Clear();
+}
+
+void AlignedFloats::Clear() noexcept {
+  if (mData) std::memset(mData, 0, sizeof(float) * static_cast<size_t>(mSize));
+}
+
+SplitFft::~SplitFft() { Destroy(); }
+
+void SplitFft::Destroy() noexcept {
+  if (mForward) fftwf_destroy_plan(mForward);
+  if (mInverse) fftwf_destroy_plan(mInverse);
+  mForward = mInverse = nullptr;
+  mSize = 0;
+}
+
+void SplitFft::Plan(int size) {
+  MakePlannerThreadSafe();
+  Destroy();
+  const int bins = size / 2 + 1;
+  AlignedFloats time(size), re(bins), im(bins);
+  fftw_iodim dim{size, 1, 1};
+  mForward = fftwf_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, time.Data(), re.Data(), im.Data(),
+                                           FFTW_ESTIMATE);
+  mInverse = fftwf_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re.Data(), im.Data(), time.Data(),
+                                           FFTW_ESTIMATE);
+  if (!mForward || !mInverse) {
+    Destroy();
+    throw std::bad_alloc();
+  }
+  mSize = size;
+}
+
+void SplitFft::Forward(float* time, float* re, float* im) const noexcept {
+  fftwf_execute_split_dft_r2c(mForward, time, re, im);
+}
+
+void SplitFft::Inverse(float* re, float* im, float* time) const noexcept {
+  fftwf_execute_split_dft_c2r(mInverse, re, im, time);
+}
+

@@ -1,0 +1,57 @@
+#pragma once
+#include <fftw3.h>
+
+// A real FFT of one size whose spectra live in split arrays (real parts and
+// imaginary parts apart), so the multiply-accumulate loops vectorise. Plans
+// are made once on the thread that builds an impulse; executing them is
+// thread-safe and allocates nothing.
+// Aligned float storage from FFTW's allocator (matches the alignment the plans
+// were made for).
+class AlignedFloats {
+public:
+  AlignedFloats() = default;
+  explicit AlignedFloats(long count);
+  ~AlignedFloats();
+  AlignedFloats(AlignedFloats&& other) noexcept;
+  AlignedFloats& operator=(AlignedFloats&& other) noexcept;
+  AlignedFloats(const AlignedFloats&) = delete;
+  AlignedFloats& operator=(const AlignedFloats&) = delete;
+
+  // Allocates count floats, all zero. [building thread] allocates
+  void Allocate(long count);
+  void Clear() noexcept;
+  float* Data() noexcept { return mData; }
+  const float* Data() const noexcept { return mData; }
+  long Size() const noexcept { return mSize; }
+
+private:
+  float* mData = nullptr;
+  long mSize = 0;
+};
+
+class SplitFft {
+public:
+  SplitFft() = default;
+  ~SplitFft();
+  SplitFft(const SplitFft&) = delete;
+  SplitFft& operator=(const SplitFft&) = delete;
+
+  // Plans a transform of size real samples (a power of two) with FFTW_ESTIMATE.
+  // [building thread] allocates
+  void Plan(int size);
+  int Size() const noexcept { return mSize; }
+
+  // time (size floats) -> re, im (size / 2 + 1 floats each). Unnormalised.
+  // Every pointer must be aligned like fftwf_alloc_real memory. [any thread]
+  void Forward(float* time, float* re, float* im) const noexcept;
+  // re, im -> time; re and im are overwritten. [any thread]
+  void Inverse(float* re, float* im, float* time) const noexcept;
+
+private:
+  void Destroy() noexcept;
+
+  int mSize = 0;
+  fftwf_plan mForward = nullptr;
+  fftwf_plan mInverse = nullptr;
+};
+
