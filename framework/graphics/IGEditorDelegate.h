@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace Steinberg { class IPlugView; }
+namespace Steinberg { class IPlugView; namespace Linux { class IRunLoop; } }
 
 namespace iplug {
 
@@ -63,6 +63,11 @@ public:
   }
   // The host resized the editor's window.
   virtual void OnParentWindowResize(int width, int height) { (void)width; (void)height; }
+
+  // Called by the view with the frame's run loop once it has one, and with null
+  // when the view goes; the plug-in base runs its idle timer on it when the host
+  // offered no run loop of its own.
+  virtual void OnEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop) { (void)runLoop; }
 
   // The open editor's graphics context, or null while the editor is closed.
   IGraphics* GetUI() const { return mGraphics; }
