@@ -24,10 +24,13 @@ float SafeWidth(float w) noexcept { return std::isfinite(w) ? std::clamp(w, -1.0
 float SideTarget(float w) noexcept { return 1.0f + w; }
 float DecorrelationTarget(float w) noexcept { return w > 0.0f ? kDecorrelationScale * w : 0.0f; }
 
+// Near the target a float step can round away to nothing (at 48 kHz the side
+// gain would stall about 1e-4 short of 1 for ever), so a step that no longer
+// moves lands on the target as well.
 float Smooth(float value, float target, float coefficient) noexcept
 {
-  value += (target - value) * coefficient;
-  return std::fabs(target - value) <= kSnap ? target : value;
+  const float next = value + (target - value) * coefficient;
+  return next == value || std::fabs(target - next) <= kSnap ? target : next;
 }
 
 // Cookbook high-pass, Q = 1 / sqrt(2).
