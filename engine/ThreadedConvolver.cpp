@@ -1,0 +1,202 @@
+#include "engine/ThreadedConvolver.h"
+
+#include <pmmintrin.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+#include "dsp/ImpulseBuffer.h"
+
+namespace {
+
+constexpr int kMinRingBlock = 64;
+// Pieces at least this long keep per-call overhead low when the host's block is tiny.
+constexpr int kMinPiece = 4096;
+// Nice value that stands in for "highest normal priority"; refused without privilege.
+constexpr int kWorkerNice = -5;
+
+uint64_t PowerOfTwoAtLeast(uint64_t n) {
+  uint64_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// The samples [from, from + count) of every channel, with the sample rate.
+void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer& target) {
+  target.mSampleRate = source.mSampleRate;
+  target.SetNumChannels(source.GetNumChannels());
+  target.SetLength(count);
+  for (int c = 0; c < source.GetNumChannels(); ++c)
+    std::copy(source.GetSamples(c) + from, source.GetSamples(c) + from + count, target.GetSamples(c));
+}
+
+} // namespace
+
+ThreadedConvolver::ThreadedConvolver() {
+  if (sem_init(&mWorkerSemaphore, 0, 0) != 0)
+    throw std::system_error(errno, std::generic_category(), "sem_init");
+}
+
+ThreadedConvolver::~ThreadedConvolver() {
+  StopWorker();
+  sem_destroy(&mWorkerSemaphore);
+}
+
+void ThreadedConvolver::StopWorker() noexcept {
+  if (!mWorkerThread.joinable()) return;
+  mWorkerStop.exchange(true, std::memory_order_acq_rel);
+  sem_post(&mWorkerSemaphore);
+  mWorkerThread.join();
+}
+
+void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength, int headMaxFft,
+                                   int hostBlockSize, bool waitForTail) {
+  StopWorker();
+  // Releases left over from the previous worker would wake the new one for nothing.
+  while (sem_trywait(&mWorkerSemaphore) == 0) {
+  }
+
+  mWaitForTail = waitForTail;
+  const int length = impulse.GetNumChannels() > 0 ? impulse.GetLength() : 0;
+  mBlockLength = std::max(blockLength, 0);
+  mHeadLength = blockLength > 0 ? 2 * blockLength : length;
+
+  ImpulseBuffer part;
+  CopyStretch(impulse, 0, std::min(mHeadLength, length), part);
+  mHead.SetImpulse(&part, headMaxFft / 2, 0, 0, 0, 0);
+  mPieceLength = std::clamp(hostBlockSize, kMinPiece, mHead.QueueCapacity());
+
+  mHasTail = length > mHeadLength;
+  if (mHasTail) {
+    CopyStretch(impulse, mHeadLength, length - mHeadLength, part);
+    mTail.SetImpulse(&part, 2 * mBlockLength, 0, 0, false);
+    mTail.Add(nullptr, 0, 2);
+  }
+
+  const uint64_t need = std::max<uint64_t>(
+      static_cast<uint64_t>(std::max(impulse.mSampleRate, 0.0)),
+      2 * (static_cast<uint64_t>(std::max(hostBlockSize, mPieceLength)) +
+           2 * static_cast<uint64_t>(std::max(blockLength, kMinRingBlock))));
+  mInputRing.Reset(PowerOfTwoAtLeast(std::max<uint64_t>(need, 1)));
+  mBroken = false;
+
+  if (mHasTail) {
+    mOutputRing.Reset(PowerOfTwoAtLeast(2 * (static_cast<uint64_t>(mHeadLength) + need)));
+    mOutputRing.Write(nullptr, 2 * static_cast<uint64_t>(mHeadLength));
+    mWorkerInput.assign(static_cast<size_t>(mBlockLength), 0.0f);
+    mWorkerOutput.assign(2 * static_cast<size_t>(mBlockLength), 0.0f);
+  } else {
+    mOutputRing.Reset(1);
+  }
+
+  mSamplesSinceSignal = 0;
+  mOwedFrames = 0;
+  mHead.Add(nullptr, 0, 2);
+
+  if (mHasTail) {
+    mWorkerStop.store(false, std::memory_order_release);
+    try {
+      mWorkerThread = std::thread([this] { TailWorkerThreadProc(); });
+    } catch (const std::system_error&) {
+      // Without a worker the tail would never arrive (and an offline wait never end).
+      mHasTail = false;
+    }
+  }
+}
+
+void ThreadedConvolver::Process(const float* input, float* outLeft, float* outRight,
+                                int n) noexcept {
+  // Longer chunks than the rings were sized for go through in pieces.
+  for (int done = 0; done < n; done += mPieceLength) {
+    const int piece = std::min(n - done, mPieceLength);
+    ProcessPiece(input + done, outLeft + done, outRight + done, piece);
+  }
+}
+
+void ThreadedConvolver::DiscardOwedFrames() noexcept {
+  if (mOwedFrames == 0) return;
+  const uint64_t k = std::min<uint64_t>(mOwedFrames, mOutputRing.Held() / 2);
+  mOutputRing.Discard(2 * k);
+  mOwedFrames -= k;
+}
+
+void ThreadedConvolver::ProcessPiece(const float* input, float* outLeft, float* outRight,
+                                     int n) noexcept {
+  const float* channels[2] = {input, input};
+  mHead.Add(channels, n, 2);
+  if (mHead.Avail(n) >= n) {
+    float* const* head = mHead.Get();
+    std::memcpy(outLeft, head[0], sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(outRight, head[1], sizeof(float) * static_cast<size_t>(n));
+    mHead.Advance(n);
+  } else {
+    std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(n));
+  }
+  if (!mHasTail) return;
+
+  if (mInputRing.FreeRoom() < static_cast<uint64_t>(n))
+    mBroken = true;
+  else
+    mInputRing.Write(input, static_cast<uint64_t>(n));
+
+  mSamplesSinceSignal += n;
+  while (mSamplesSinceSignal >= mBlockLength) {
+    mSamplesSinceSignal -= mBlockLength;
+    sem_post(&mWorkerSemaphore);
+  }
+
+  DiscardOwedFrames();
+  const uint64_t frames = static_cast<uint64_t>(n);
+  // A broken tail has lost input, so the frames it owes may never come.
+  if ((mWaitForTail || mRenderingOffline) && !mBroken) {
+    // Frames owed from an earlier dropout are waited for and discarded too, so
+    // an offline render never drops a chunk.
+    while (mOwedFrames > 0 || mOutputRing.Held() / 2 < frames) {
+      std::this_thread::yield();
+      DiscardOwedFrames();
+    }
+  }
+
+  if (mOwedFrames == 0 && mOutputRing.Held() / 2 >= frames) {
+    mOutputRing.MixStereoInto(outLeft, outRight, frames);
+  } else {
+    mOwedFrames += frames;
+  }
+}
+
+void ThreadedConvolver::TailWorkerThreadProc() noexcept {
+  // Failure (no privilege) just leaves the normal priority.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+  // A decaying tail turns denormal; without these it costs many times more.
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+
+  const uint64_t block = static_cast<uint64_t>(mBlockLength);
+  for (;;) {
+    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {
+    }
+    if (mWorkerStop.load(std::memory_order_acquire)) return;
+    while (mInputRing.Held() >= block) {
+      if (mWorkerStop.load(std::memory_order_acquire)) return;
+      if (mBlockHook) mBlockHook(mBlockHookContext);
+      mInputRing.Read(mWorkerInput.data(), block);
+      const float* channels[2] = {mWorkerInput.data(), mWorkerInput.data()};
+      mTail.Add(channels, mBlockLength, 2);
+      if (mTail.Avail(mBlockLength) < mBlockLength) continue;
+      float* const* tail = mTail.Get();
+      for (int k = 0; k < mBlockLength; ++k) {
+        mWorkerOutput[2 * static_cast<size_t>(k)] = tail[0][k];
+        mWorkerOutput[2 * static_cast<size_t>(k) + 1] = tail[1][k];
+      }
+      if (mOutputRing.FreeRoom() >= 2 * block) mOutputRing.Write(mWorkerOutput.data(), 2 * block);
+      mTail.Advance(mBlockLength);
+    }
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "dsp/ConvolutionEngine.h"
+#include "dsp/ConvolutionEngineDiv.h"
+#include "engine/SpscRing.h"
+
+class ImpulseBuffer;
+
+// Convolves a mono input with a stereo impulse without latency: the first
+// 2 x blockLength samples (the head) on the calling audio thread, the rest (the
+// tail) on a worker thread of its own in blocks of blockLength. The tail's
+// output ring starts with head-length silent frames, so the tail frame read at
+// input time t is the tail's contribution at t exactly.
+//
+// Threads: SetImpulse on the thread that builds the slot (before the audio
+// thread sees it); Process and the accessors on one audio-side thread; the
+// worker exists only while the impulse is longer than the head.
+class ThreadedConvolver {
+public:
+  using BlockHook = void (*)(void* context);
+
+  // Creates the worker's semaphore; no impulse, no worker. [any thread] allocates
+  ThreadedConvolver();
+  // Stops and joins the worker. [building thread]
+  ~ThreadedConvolver();
+  ThreadedConvolver(const ThreadedConvolver&) = delete;
+  ThreadedConvolver& operator=(const ThreadedConvolver&) = delete;
+
+  // Prepares for a new impulse (stopping a running worker first): head and
+  // tail engines, rings sized for hostBlockSize, the prefill, and a new worker
+  // when the impulse is longer than the head. waitForTail: Process waits for
+  // the tail even in real time. [building thread] allocates, plans FFTs
+  void SetImpulse(const ImpulseBuffer& impulse, int blockLength, int headMaxFft, int hostBlockSize,
+                  bool waitForTail);
+
+  // n mono samples in; outLeft and outRight (n each) are overwritten with head
+  // plus tail. Late tail frames make the chunk head-only (a dropout) and are
+  // thrown away when they arrive; while rendering offline it yields until the
+  // tail is there instead. [audio thread] no allocation, no lock
+  void Process(const float* input, float* outLeft, float* outRight, int n) noexcept;
+
+  // The engine copies its offline flag here before every Process. [audio thread]
+  void SetRenderingOffline(bool offline) noexcept { mRenderingOffline = offline; }
+  // The input ring overflowed: the tail has lost input for good. [audio thread]
+  bool IsBroken() const noexcept { return mBroken; }
+  // Tail frames the audio thread went without and will discard. [audio thread]
+  uint64_t OwedFrames() const noexcept { return mOwedFrames; }
+  // Tail frames waiting in the output ring. [audio thread]
+  uint64_t ReadyTailFrames() const noexcept { return mOutputRing.Held() / 2; }
+  bool HasTail() const noexcept { return mHasTail; }
+
+  // Test seam: called by the worker before each tail block. Set it only while
+  // no worker runs (before SetImpulse). [building thread]
+  void SetWorkerBlockHook(BlockHook hook, void* context) noexcept {
+    mBlockHook = hook;
+    mBlockHookContext = context;
+  }
+  // Caps the tail engine's partition growth (2048: plain uniform partitions),
+  // for comparisons. Takes effect at the next SetImpulse. [building thread]
+  void SetLargestTailPartition(int samples) noexcept { mTail.SetLargestPartition(samples); }
+
+private:
+  void ProcessPiece(const float* input, float* outLeft, float* outRight, int n) noexcept;
+  void DiscardOwedFrames() noexcept;
+  void StopWorker() noexcept;
+  void TailWorkerThreadProc() noexcept;
+
+  ConvolutionEngineDiv mHead;      // audio thread only
+  ConvolutionEngine mTail;         // worker thread only, after SetImpulse
+  bool mHasTail = false;
+  int mBlockLength = 0;            // B
+  int mHeadLength = 0;             // H = 2 x B
+  int mPieceLength = 1;            // longest stretch handed to the head and the rings at once
+  int mSamplesSinceSignal = 0;     // audio thread: input since the last release, below B
+  uint64_t mOwedFrames = 0;        // audio thread
+  bool mWaitForTail = false;
+  bool mRenderingOffline = false;  // audio thread
+  SpscRing mInputRing;             // audio thread -> worker: mono input
+  SpscRing mOutputRing;            // worker -> audio thread: interleaved tail frames
+  std::vector<float> mWorkerInput;  // worker scratch, B
+  std::vector<float> mWorkerOutput; // worker scratch, 2 x B
+  sem_t mWorkerSemaphore;           // released by the audio thread once per B samples and by stop
+  std::thread mWorkerThread;
+  std::atomic<bool> mWorkerStop{false}; // written by the stopping thread, read by the worker
+  bool mBroken = false;            // audio thread
+  BlockHook mBlockHook = nullptr;
+  void* mBlockHookContext = nullptr;
+
+  static_assert(std::atomic<bool>::is_always_lock_free);
+};
