@@ -15,7 +15,8 @@ constexpr const char* kUserAgent = "Tallowmoor plug-in";
 constexpr std::size_t kMaxHostChars = 255; // what the original host-name buffer held
 constexpr std::size_t kMaxPathChars = 2047; // path and query, as the original path buffer held
 constexpr std::int32_t kMaxRetryAfterSeconds = 3600;
-// The design allows each of four phases (resolve, connect, send, receive) its time-out.
+// Each of four phases (resolve, connect, send, receive) may take the time-out: a ceiling for
+// a server that trickles its answer just fast enough to dodge the stall limit.
 constexpr long kPhases = 4;
 constexpr long kPollMilliseconds = 1000;
 

@@ -79,8 +79,11 @@ public:
   // [user-interface thread] Writes or removes the opt-out file for every product sharing the folder.
   void SetChecksEnabled(bool enabled);
 
+  // The steps of Run and ReloadState. [any thread but the audio thread] allocate, do file I/O.
+  // A missing, damaged or oversized cache reads as {0, ""}.
   UpdateCache ReadCache() const;
   bool SaveCache(const UpdateCache& cache) const;
+  // The offer a cached feed makes to the running version, if any.
   std::optional<UpdateOffer> EvaluateFeed(const UpdateCache& cache) const;
 
   // Written by the constructor only.
