@@ -12,8 +12,8 @@ namespace tallowmoor::platform {
 namespace {
 
 constexpr const char* kUserAgent = "Tallowmoor plug-in";
-constexpr std::size_t kMaxHostChars = 255; // what the original host-name buffer held
-constexpr std::size_t kMaxPathChars = 2047; // path and query, as the original path buffer held
+constexpr std::size_t kMaxHostChars = 255;  // longest host name taken
+constexpr std::size_t kMaxPathChars = 2047; // longest path with its query taken
 constexpr std::int32_t kMaxRetryAfterSeconds = 3600;
 // Each of four phases (resolve, connect, send, receive) may take the time-out: a ceiling for
 // a server that trickles its answer just fast enough to dodge the stall limit.
