@@ -1,0 +1,298 @@
+#include "engine/ThreadedConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dsp/ImpulseBuffer.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+constexpr int kBlock = 2048;
+constexpr int kHead = 4096;
+constexpr auto kThreadBound = std::chrono::seconds(20);
+
+ImpulseBuffer DecayingImpulse(int length, unsigned seed) {
+  ImpulseBuffer impulse;
+  impulse.SetNumChannels(2);
+  impulse.SetLength(length);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < length; ++i)
+      impulse.GetSamples(c)[i] = noise(random) * std::exp(-4.0f * i / std::max(length, 1));
+  return impulse;
+}
+
+// A dense burst, then scattered clicks: cheap to convolve directly however
+// long the impulse, and it reaches the head and every part of the tail.
+std::vector<float> BurstAndClicks(int length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  std::vector<float> x(static_cast<size_t>(length), 0.0f);
+  for (int i = 0; i < std::min(length, 300); ++i) x[static_cast<size_t>(i)] = noise(random);
+  std::uniform_int_distribution<int> where(0, length - 1);
+  for (int k = 0; k < 30; ++k) x[static_cast<size_t>(where(random))] = noise(random);
+  return x;
+}
+
+// Direct convolution in double precision of taps [from, to) of h.
+std::vector<double> Direct(const std::vector<float>& x, const float* h, int from, int to) {
+  std::vector<double> y(x.size(), 0.0);
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i] == 0.0f) continue;
+    for (size_t j = static_cast<size_t>(from); j < static_cast<size_t>(to) && i + j < x.size(); ++j)
+      y[i + j] += double(x[i]) * h[j];
+  }
+  return y;
+}
+
+struct Stereo {
+  std::vector<float> left, right;
+};
+
+// Largest difference from the reference, relative to the reference's peak (at least 1).
+double RelativeError(const Stereo& out, const std::vector<double>& left,
+                     const std::vector<double>& right) {
+  double worst = 0.0, peak = 1.0;
+  for (size_t t = 0; t < out.left.size(); ++t) {
+    worst = std::max({worst, std::abs(out.left[t] - left[t]), std::abs(out.right[t] - right[t])});
+    peak = std::max({peak, std::abs(left[t]), std::abs(right[t])});
+  }
+  return worst / peak;
+}
+
+// Waits (bounded) until the worker has turned every whole block of input into
+// output, as a worker that keeps up in real time would have.
+bool WaitForWorker(const ThreadedConvolver& convolver, uint64_t written, uint64_t consumed) {
+  const uint64_t ready = kHead + written / kBlock * kBlock - consumed;
+  const auto deadline = std::chrono::steady_clock::now() + kThreadBound;
+  while (convolver.ReadyTailFrames() < ready) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+enum class EMode { kRealTimeKeptUp, kOffline };
+
+Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
+              const std::vector<int>& chunks, EMode mode) {
+  Stereo out;
+  out.left.resize(x.size());
+  out.right.resize(x.size());
+  convolver.SetRenderingOffline(mode == EMode::kOffline);
+  size_t at = 0;
+  for (size_t k = 0; at < x.size(); ++k) {
+    const int n = static_cast<int>(std::min<size_t>(chunks[k % chunks.size()], x.size() - at));
+    if (mode == EMode::kRealTimeKeptUp && convolver.HasTail()) {
+      EXPECT_TRUE(WaitForWorker(convolver, at, at)) << "worker stuck at " << at;
+    }
+    convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
+    at += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+struct ConvolverCase {
+  std::string name;
+  int length;
+  std::vector<int> chunks; // cycled
+  EMode mode;
+};
+void PrintTo(const ConvolverCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadedConvolverMatchesDirect : public testing::TestWithParam<ConvolverCase> {};
+
+TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
+  const ConvolverCase& c = GetParam();
+  const ImpulseBuffer impulse = DecayingImpulse(c.length, 21);
+  const std::vector<float> x = BurstAndClicks(c.length + 3 * kBlock + 1234, 8);
+  ThreadedConvolver convolver;
+  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  EXPECT_EQ(convolver.HasTail(), c.length > kHead);
+
+  const Stereo out = Render(convolver, x, c.chunks, c.mode);
+  EXPECT_FALSE(convolver.IsBroken());
+  EXPECT_EQ(convolver.OwedFrames(), 0u);
+  const double error = RelativeError(out, Direct(x, impulse.GetSamples(0), 0, c.length),
+                                     Direct(x, impulse.GetSamples(1), 0, c.length));
+  EXPECT_LT(error, 5e-6);
+}
+
+std::vector<ConvolverCase> Cases() {
+  const std::vector<std::pair<std::string, std::vector<int>>> patterns = {
+      {"Chunks1", {1}},       {"Chunks7", {7}},       {"Chunks64", {64}},
+      {"Chunks512", {512}},   {"Chunks2048", {2048}}, {"Chunks4096", {4096}},
+      {"Mixed", {1, 7, 64, 512, 2048, 300, 4096, 5}}};
+  std::vector<ConvolverCase> cases;
+  for (int length : {1, 4096, 4097, 1000000}) {
+    for (const auto& [name, chunks] : patterns) {
+      const std::string base = "Taps" + std::to_string(length) + name;
+      cases.push_back({base + "Offline", length, chunks, EMode::kOffline});
+      // In real time a chunk longer than the tail's slack that starts off a
+      // block boundary needs a block finished within it: not a keep-up case.
+      if (name != "Mixed") cases.push_back({base + "RealTime", length, chunks, EMode::kRealTimeKeptUp});
+    }
+  }
+  cases.push_back({"Taps1000000MixedShortRealTime", 1000000, {1, 7, 64, 512, 2048, 300, 5},
+                   EMode::kRealTimeKeptUp});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadedConvolverMatchesDirect, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<ConvolverCase>& info) {
+                           return info.param.name;
+                         });
+
+// Holds the worker before every block while closed; counts the blocks begun.
+struct Gate {
+  std::atomic<bool> open{true};
+  std::atomic<int> sleepMs{0};
+  std::atomic<int> blocks{0};
+  static void Hook(void* context) {
+    Gate& gate = *static_cast<Gate*>(context);
+    gate.blocks.fetch_add(1);
+    while (!gate.open.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (int ms = gate.sleepMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+};
+
+TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
+  const ImpulseBuffer impulse = DecayingImpulse(30000, 4);
+  const std::vector<float> x = BurstAndClicks(40000, 2);
+  for (const bool waitForTail : {false, true}) {
+    Gate gate;
+    gate.sleepMs = 3;
+    ThreadedConvolver convolver;
+    convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
+    convolver.SetImpulse(impulse, kBlock, 1024, 512, waitForTail);
+    const Stereo out =
+        Render(convolver, x, {512, 64, 1000}, waitForTail ? EMode::kRealTimeKeptUp : EMode::kOffline);
+    EXPECT_GT(gate.blocks.load(), 10);
+    EXPECT_EQ(convolver.OwedFrames(), 0u);
+    EXPECT_LT(RelativeError(out, Direct(x, impulse.GetSamples(0), 0, 30000),
+                            Direct(x, impulse.GetSamples(1), 0, 30000)),
+              5e-6)
+        << "waitForTail " << waitForTail;
+  }
+}
+
+TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
+  const int length = 20000;
+  const ImpulseBuffer impulse = DecayingImpulse(length, 6);
+  const std::vector<float> x = BurstAndClicks(40960, 3);
+  Gate gate;
+  gate.open = false;
+  ThreadedConvolver convolver;
+  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
+  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+
+  Stereo out;
+  out.left.resize(x.size());
+  out.right.resize(x.size());
+  const int n = 512;
+  // The prefill covers the first 4096 frames; the next four chunks find no tail.
+  const size_t dropStart = kHead, dropEnd = kHead + 4 * n;
+  uint64_t consumed = 0;
+  for (size_t at = 0; at < x.size(); at += n) {
+    if (at == dropEnd) {
+      EXPECT_EQ(convolver.OwedFrames(), 4u * n);
+      gate.open = true;
+    }
+    if (at >= dropEnd) {
+      EXPECT_TRUE(WaitForWorker(convolver, at, consumed));
+    }
+    convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
+    consumed = at + n - convolver.OwedFrames();
+    if (at >= dropEnd) consumed = at + n; // owed frames were discarded on arrival
+  }
+  EXPECT_EQ(convolver.OwedFrames(), 0u);
+
+  std::vector<double> left = Direct(x, impulse.GetSamples(0), 0, kHead);
+  std::vector<double> right = Direct(x, impulse.GetSamples(1), 0, kHead);
+  const std::vector<double> tailLeft = Direct(x, impulse.GetSamples(0), kHead, length);
+  const std::vector<double> tailRight = Direct(x, impulse.GetSamples(1), kHead, length);
+  for (size_t t = 0; t < x.size(); ++t) {
+    if (t >= dropStart && t < dropEnd) continue;
+    left[t] += tailLeft[t];
+    right[t] += tailRight[t];
+  }
+  EXPECT_LT(RelativeError(out, left, right), 5e-6);
+}
+
+TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
+  const ImpulseBuffer impulse = DecayingImpulse(10000, 6);
+  Gate gate;
+  gate.open = false;
+  ThreadedConvolver convolver;
+  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
+  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  std::vector<float> x(512, 0.1f), left(512), right(512);
+  // The ring holds 65536 samples at 48 kHz with blocks of 512; the worker is
+  // held before it reads its first block.
+  int chunks = 0;
+  while (!convolver.IsBroken() && chunks < 1000) {
+    convolver.Process(x.data(), left.data(), right.data(), 512);
+    ++chunks;
+  }
+  EXPECT_TRUE(convolver.IsBroken());
+  EXPECT_EQ(chunks, 65536 / 512 + 1);
+  gate.open = true;
+}
+
+TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
+  const ImpulseBuffer impulse = DecayingImpulse(50000, 1);
+  auto convolver = std::make_unique<ThreadedConvolver>();
+  convolver->SetImpulse(impulse, kBlock, 1024, 512, false);
+  ASSERT_TRUE(convolver->HasTail());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the worker reach its wait
+  auto destroyed = std::async(std::launch::async, [&] { convolver.reset(); });
+  EXPECT_EQ(destroyed.wait_for(kThreadBound), std::future_status::ready);
+}
+
+TEST(ThreadedConvolver, SetImpulseAgainReplacesTheWorker) {
+  const ImpulseBuffer first = DecayingImpulse(50000, 1);
+  const ImpulseBuffer second = DecayingImpulse(9000, 2);
+  const std::vector<float> x = BurstAndClicks(20000, 5);
+  ThreadedConvolver convolver;
+  convolver.SetImpulse(first, kBlock, 1024, 512, false);
+  std::vector<float> scratchL(x.size()), scratchR(x.size());
+  convolver.Process(x.data(), scratchL.data(), scratchR.data(), 2048);
+  convolver.SetImpulse(second, kBlock, 1024, 512, false);
+  const Stereo out = Render(convolver, x, {256}, EMode::kOffline);
+  EXPECT_LT(RelativeError(out, Direct(x, second.GetSamples(0), 0, 9000),
+                          Direct(x, second.GetSamples(1), 0, 9000)),
+            5e-6);
+}
+
+TEST(ThreadedConvolver, ProcessAllocatesNothing) {
+  const ImpulseBuffer impulse = DecayingImpulse(100000, 3);
+  const std::vector<float> x = BurstAndClicks(48000, 4);
+  ThreadedConvolver convolver;
+  convolver.SetImpulse(impulse, kBlock, 1024, 64, false);
+  std::vector<float> left(x.size()), right(x.size());
+  size_t allocations = 0, frees = 0;
+  {
+    qmtest::AllocationScope scope;
+    for (size_t at = 0; at + 64 <= x.size(); at += 64)
+      convolver.Process(x.data() + at, left.data() + at, right.data() + at, 64);
+    allocations = scope.Allocations();
+    frees = scope.Frees();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(frees, 0u);
+}
+
+} // namespace
