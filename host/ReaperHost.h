@@ -1,0 +1,62 @@
+#pragma once
+#include <atomic>
+#include <string>
+
+#include "pluginterfaces/base/funknown.h"
+
+namespace qmhost {
+
+// REAPER's host extension as REAPER offers it to VST3 plug-ins: three calls
+// after FUnknown's, in this order.
+class IReaperHostApplication : public Steinberg::FUnknown {
+public:
+  // A REAPER API function by name, or null when unknown.
+  virtual void* PLUGIN_API getReaperApi(Steinberg::FIDString funcname) = 0;
+  // 0: the main window, 1: the plug-in's track, 2: its take, 3: the project, ...
+  virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
+  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) = 0;
+  static const Steinberg::FUID iid;
+};
+DECLARE_CLASS_IID(IReaperHostApplication, 0x79655E36, 0x77EE4267, 0xA573FEF7, 0x4912C27C)
+
+// One track as the stand-in REAPER shows it to the plug-in.
+struct ReaperTrack {
+  std::string name;
+  int number = 1;
+  // 0xRRGGBB, or -1 for a track without its own colour.
+  int colour = -1;
+};
+
+// A stand-in for REAPER's extension that answers the track name, number and
+// colour lookups of one track. Host-owned: release never deletes it.
+class ReaperStandIn : public IReaperHostApplication {
+public:
+  explicit ReaperStandIn(ReaperTrack track);
+
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  void* PLUGIN_API getReaperApi(Steinberg::FIDString funcname) override;
+  void* PLUGIN_API getReaperParent(Steinberg::uint32 w) override;
+  void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) override;
+
+  // How often the plug-in asked for functions and for its track.
+  int ApiLookups() const { return mApiLookups.load(); }
+  int ParentLookups() const { return mParentLookups.load(); }
+  const ReaperTrack& Track() const { return mTrack; }
+
+  // REAPER's native colour on this stand-in: 0x00BBGGRR, as REAPER stores it on Windows.
+  static int ColorToNative(int rgb);
+
+private:
+  ReaperTrack mTrack;
+  std::atomic<Steinberg::uint32> mRefs{1};
+  std::atomic<int> mApiLookups{0};
+  std::atomic<int> mParentLookups{0};
+};
+
+// "NAME:NUMBER:RRGGBB" (the colour may be "none"); false when malformed.
+bool ParseReaperTrack(const std::string& text, ReaperTrack& track);
+
+} // namespace qmhost
