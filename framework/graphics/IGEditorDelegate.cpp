@@ -1,11 +1,16 @@
-// First cut of the editor delegate: no graphics context exists yet, so every call
-// towards the editor does nothing. The editor side fills these in.
 #include "graphics/IGEditorDelegate.h"
+
+#include "IPlugParameter.h"
+#include "graphics/IGraphics.h"
 
 namespace iplug {
 
 IGEditorDelegate::IGEditorDelegate(int nParams) { (void)nParams; }
-IGEditorDelegate::~IGEditorDelegate() = default;
+
+IGEditorDelegate::~IGEditorDelegate() {
+  delete mGraphics;
+  mGraphics = nullptr;
+}
 
 void IGEditorDelegate::EditorResizeFromUI(int width, int height, bool needsPlatformResize) {
   (void)needsPlatformResize;
@@ -14,21 +19,49 @@ void IGEditorDelegate::EditorResizeFromUI(int width, int height, bool needsPlatf
 }
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
-  (void)paramIdx; (void)value; (void)normalized;
+  if (paramIdx < 0 || paramIdx >= NParams()) return;
+  if (mGraphics) {
+    if (!normalized) {
+      if (const IParam* p = GetParam(paramIdx)) value = p->ToNormalized(value);
+    }
+    mGraphics->ForControlWithParam(paramIdx, [&](igraphics::IControl* c) {
+      c->SetValueFromDelegate(value, c->GetValIdxForParam(paramIdx));
+    });
+  }
+  OnParamChangeUI(paramIdx, kDelegate);
 }
 
-void IGEditorDelegate::SendCurrentParamValuesFromDelegate() {}
+void IGEditorDelegate::SendCurrentParamValuesFromDelegate() {
+  for (int i = 0; i < NParams(); ++i) {
+    if (const IParam* p = GetParam(i)) SendParameterValueFromDelegate(i, p->GetNormalized(), true);
+  }
+}
 
 void* IGEditorDelegate::OpenWindow(void* parent) {
-  (void)parent;
-  return nullptr;
+  if (!mGraphics) {
+    if (!mMakeGraphicsFunc) return nullptr;
+    mGraphics = mMakeGraphicsFunc();
+    if (!mGraphics) return nullptr;
+    if (mLayoutFunc) mLayoutFunc(mGraphics);
+    mGraphics->SetAllControlsDirty();
+  }
+  mEditorWidth = mGraphics->WindowWidth();
+  mEditorHeight = mGraphics->WindowHeight();
+  void* window = mGraphics->OpenWindow(parent);
+  OnUIOpen();
+  return window;
 }
 
-void IGEditorDelegate::CloseWindow() {}
-
-Steinberg::IPlugView* CreateEditorView(IGEditorDelegate& delegate) {
-  (void)delegate;
-  return nullptr;
+void IGEditorDelegate::CloseWindow() {
+  if (!mGraphics) return;
+  OnUIClose();
+  mEditorWidth = mGraphics->WindowWidth();
+  mEditorHeight = mGraphics->WindowHeight();
+  IGraphics* graphics = mGraphics;
+  // Nothing may reach the controls while they are deleted.
+  mGraphics = nullptr;
+  graphics->CloseWindow();
+  delete graphics;
 }
 
 } // namespace iplug

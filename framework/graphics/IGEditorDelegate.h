@@ -42,8 +42,11 @@ public:
   // Sets the parameter, calls OnParamChange(paramIdx, kUI) and passes the edit on.
   virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue) = 0;
   virtual void EndInformHostOfParamChange(int paramIdx) = 0;
-  // The editor changed its own size (corner grip, Resize with needsPlatformResize):
-  // asks the host to resize the window to width x height device pixels.
+  // The same gesture under the names the editor's controls use.
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) { BeginInformHostOfParamChange(paramIdx); }
+  void EndInformHostOfParamChangeFromUI(int paramIdx) { EndInformHostOfParamChange(paramIdx); }
+  // The editor changed its own size (corner grip, Resize): remembers width x height
+  // device pixels; the view asks the host's frame to follow when needsPlatformResize.
   virtual void EditorResizeFromUI(int width, int height, bool needsPlatformResize);
 
   // --- Plug-in to editor [user-interface thread] ---------------------------------

@@ -1,0 +1,234 @@
+// Input dispatch of IGraphics: overlays first, then the control under the mouse.
+// A press on a control bound to a parameter opens one host gesture, which its
+// release closes, so controls only ever send values.
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "graphics/GraphicsOverlays.h"
+#include "graphics/IGEditorDelegate.h"
+#include "graphics/IGraphics.h"
+
+extern char** environ;
+
+namespace iplug {
+namespace igraphics {
+
+IControl* IGraphics::ControlAt(float x, float y) const {
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+    IControl* c = it->get();
+    if (c->IsHidden() || c->GetIgnoreMouse() || c->IsDisabled()) continue;
+    if (c->IsHit(x, y)) return c;
+  }
+  return nullptr;
+}
+
+void IGraphics::BeginGesture(IControl* c) {
+  mCapturedParam = c ? c->GetParamIdx(0) : kNoParameter;
+  if (mCapturedParam >= 0) mDelegate.BeginInformHostOfParamChange(mCapturedParam);
+}
+
+void IGraphics::EndGesture(IControl* c) {
+  (void)c;
+  if (mCapturedParam >= 0) mDelegate.EndInformHostOfParamChange(mCapturedParam);
+  mCapturedParam = kNoParameter;
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+  if (mMsgBox) {
+    mMsgBox->OnMouseDown(x, y);
+    return;
+  }
+  if (mPopup) {
+    const PopupMenuView::EResult r = mPopup->OnMouseDown(x, y);
+    if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    return;   // a press that closes a menu goes no further
+  }
+  if (mTextEntry) {
+    if (mTextEntry->OnMouseDown(x, y)) {
+      AddDirty(mTextEntry->Bounds());
+      return;
+    }
+    CloseTextEntry(true);
+  }
+  if (mCaptured) OnMouseUp(x, y, mod);
+  IControl* c = ControlAt(x, y);
+  if (!c) return;
+  mCaptured = c;
+  BeginGesture(c);
+  c->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+  if (mMsgBox || mPopup) return;
+  IControl* c = mCaptured;
+  if (!c) return;
+  c->OnMouseUp(x, y, mod);
+  // The handler may have removed every control.
+  if (mCaptured == c) {
+    EndGesture(c);
+    mCaptured = nullptr;
+  }
+  if (mEnableMouseOver) OnMouseOver(x, y, IMouseMod());
+}
+
+void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
+  if (mMsgBox) {
+    mMsgBox->OnMouseOver(x, y);
+    return;
+  }
+  if (mPopup) {
+    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    return;
+  }
+  if (mCaptured && (dX != 0.f || dY != 0.f)) mCaptured->OnMouseDrag(x, y, dX, dY, mod);
+}
+
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+  if (mMsgBox || mPopup || mTextEntry) {
+    OnMouseDown(x, y, mod);
+    return;
+  }
+  IControl* c = ControlAt(x, y);
+  if (!c) return;
+  if (c->GetMouseDblAsSingleClick()) {
+    OnMouseDown(x, y, mod);
+    return;
+  }
+  if (mCaptured) OnMouseUp(x, y, mod);
+  mCaptured = c;
+  BeginGesture(c);
+  c->OnMouseDblClick(x, y, mod);
+}
+
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
+  if (mMsgBox) {
+    if (mMsgBox->OnMouseOver(x, y)) mFullRedraw = true;
+    return;
+  }
+  if (mPopup) {
+    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    return;
+  }
+  if (!mEnableMouseOver || mCaptured) return;
+  IControl* c = ControlAt(x, y);
+  if (c != mMouseOver) {
+    if (mMouseOver) mMouseOver->OnMouseOut();
+    mMouseOver = c;
+  }
+  if (c) c->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::OnMouseOut() {
+  if (mMouseOver) {
+    IControl* c = mMouseOver;
+    mMouseOver = nullptr;
+    c->OnMouseOut();
+  }
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta) {
+  if (mMsgBox) return;
+  if (mPopup) {
+    mPopup->OnMouseWheel(x, y, delta);
+    AddDirty(mPopup->Bounds());
+    return;
+  }
+  if (mCaptured) return;
+  IControl* c = ControlAt(x, y);
+  if (!c) return;
+  // Each notch is one whole gesture for the host.
+  mCaptured = c;
+  BeginGesture(c);
+  c->OnMouseWheel(x, y, mod, delta);
+  if (mCaptured == c) {
+    EndGesture(c);
+    mCaptured = nullptr;
+  }
+}
+
+bool IGraphics::OnKeyDown(EKey key, const char* utf8, const IMouseMod& mod) {
+  (void)mod;
+  if (mMsgBox) {
+    mMsgBox->OnKey(key);
+    mFullRedraw = true;
+    return true;
+  }
+  if (mPopup) {
+    const PopupMenuView::EResult r = mPopup->OnKey(key);
+    AddDirty(mPopup->Bounds());
+    if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    return true;
+  }
+  if (mTextEntry) {
+    const TextEntryView::EResult r = mTextEntry->OnKey(key, utf8);
+    AddDirty(mTextEntry->Bounds());
+    if (r != TextEntryView::EResult::None) CloseTextEntry(r == TextEntryView::EResult::Commit);
+    return true;
+  }
+  return false;
+}
+
+// --- Opening a web page ---------------------------------------------------------------------
+
+namespace {
+
+bool IsWebUrl(const char* url) {
+  if (!url) return false;
+  const size_t n = std::strlen(url);
+  // Longer addresses are not links anyone clicks.
+  constexpr size_t kMaxUrl = 4096;
+  if (n == 0 || n > kMaxUrl) return false;
+  auto startsWith = [&](const char* prefix) {
+    const size_t p = std::strlen(prefix);
+    if (n <= p) return false;
+    for (size_t i = 0; i < p; ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (!startsWith("https://") && !startsWith("http://")) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(url[i]);
+    if (ch <= 0x20 || ch == 0x7f) return false;   // no blanks or control characters
+  }
+  return true;
+}
+
+} // namespace
+
+bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char* confirmMsg, const char* errMsgOnFailure) {
+  if (!IsWebUrl(url)) return false;
+  if (confirmMsg && *confirmMsg &&
+      ShowMessageBox(confirmMsg, msgWindowTitle ? msgWindowTitle : "", kMB_YESNO) != kYES) {
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Nothing of the host's reaches the browser: every descriptor above stderr closes.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  std::string arg(url);
+  char program[] = "xdg-open";
+  char* argv[] = {program, arg.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (errMsgOnFailure && *errMsgOnFailure) ShowMessageBox(errMsgOnFailure, msgWindowTitle ? msgWindowTitle : "", kMB_OK);
+    return false;
+  }
+  // xdg-open returns quickly once the browser runs; reap it off this thread.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  }).detach();
+  return true;
+}
+
+} // namespace igraphics
+} // namespace iplug
