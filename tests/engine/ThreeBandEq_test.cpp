@@ -131,6 +131,21 @@ TEST(ThreeBandEq, PrepareJumpsToTheTargetsWithoutGliding)
     EXPECT_TRUE(active);
 }
 
+TEST(ThreeBandEq, RateThatIsNotPositiveCountsAsFortyEightKilohertz)
+{
+  for (double rate : {0.0, -44100.0, std::nan("")}) {
+    ThreeBandEq eq;
+    eq.target.midGain = 6.0;
+    eq.Prepare(rate);
+    EXPECT_EQ(eq.sampleRate, 48000.0) << rate;
+    std::vector<double> l = Noise(256, 10);
+    std::vector<double> r = Noise(256, 11);
+    eq.Process(l.data(), r.data(), 256);
+    for (int k = 0; k < 256; ++k)
+      ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << rate;
+  }
+}
+
 TEST(ThreeBandEq, GlideLandsExactlyOnTheTargets)
 {
   ThreeBandEq eq;
