@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <regex>
+#include <sys/resource.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -53,6 +56,30 @@ TEST(FileAccess, FailedRenameRemovesItsTemporaryFileAndKeepsTheTarget) {
   EXPECT_FALSE(WriteFileAtomically(target, "new"));
   EXPECT_TRUE(fs::is_directory(target / "inside"));
   EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
+TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
+  qmtest::TestFolder folder;
+  const fs::path target = folder.Path() / "updates.json";
+  ASSERT_TRUE(WriteFileAtomically(target, "old"));
+  // A file-size limit makes the write itself fail, as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = WriteFileAtomically(target, std::string(5000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFileToString(target), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 2u);
+  const std::string temporary = names[0] == "updates.json" ? names[1] : names[0];
+  EXPECT_TRUE(std::regex_match(temporary, std::regex(R"(updates\.json\.tmp-(0|[1-9][0-9]{0,9}))"))) << temporary;
 }
 
 TEST(FileAccess, WriteBelowAFileFails) {
