@@ -1,0 +1,39 @@
+// The module's exports: the factory with the one effect class, and load/unload.
+#include "plugin/QuillmereEntry.h"
+
+#include <cstring>
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+#include "plugin/Quillmere.h"
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kFactoryUrl = "https://tallowmoor.invalid/quillmere";
+
+iplug::IPlugVST3Factory* BuildFactory() {
+  const PFactoryInfo factoryInfo("Tallowmoor", kFactoryUrl, "", PFactoryInfo::kUnicode);
+  TUID classId;
+  iplug::MakeVST3ClassId(iplug::FourCC("Tlmr"), iplug::FourCC("TmQm"), classId);
+  const PClassInfo2 classInfo(classId, PClassInfo::kManyInstances, kVstAudioEffectClass, "Quillmere",
+                              Vst::kSimpleModeSupported, "Fx|Reverb", "", "1.2.1", "VST 3.8.1");
+  return new iplug::IPlugVST3Factory(factoryInfo, classInfo, &iplug::MakeInstance<Quillmere>);
+}
+
+} // namespace
+
+extern "C" {
+
+SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() { return iplug::AcquireFactory(&BuildFactory); }
+
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) {
+  (void)sharedLibraryHandle;
+  return iplug::InitDll();
+}
+
+SMTG_EXPORT_SYMBOL bool ModuleExit() { return iplug::ExitDll(); }
+
+} // extern "C"
