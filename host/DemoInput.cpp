@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kLengthSeconds = 4.5;
 // The phrase ends by 2 s; the rest is silence for the tail to ring into.
-constexpr double kNoteSpacingSeconds = 0.25;
-constexpr double kNoteSeconds = 0.9;
+constexpr double kNoteSpacingSeconds = 0.2;
+constexpr double kNoteSeconds = 0.7;
 constexpr float kPeak = 0.5f; // -6 dBFS leaves room for a wet mix
 
 // Deterministic noise (a 32-bit linear congruential generator), -1..1.
