@@ -47,10 +47,12 @@ EStateChunkRead ReadStateChunk(const IByteChunk& chunk, int startPos, StateChunk
   pos = chunk.Get(&modified, pos);
   pos = chunk.Get(&factory, pos);
   pos = chunk.Get(&count, pos);
-  if (pos < 0 || count < 0) return EStateChunkRead::kNotStateChunk;
+  if (pos < 0 || count < 0) {
+    contents = StateChunkContents{};
+    return EStateChunkRead::kNotStateChunk;
+  }
 
-  contents.name.resize(contents.name.find('\0') == std::string::npos ? contents.name.size()
-                                                                     : contents.name.find('\0'));
+  if (const std::size_t nul = contents.name.find('\0'); nul != std::string::npos) contents.name.resize(nul);
   contents.modified = modified != 0;
   contents.factory = factory != 0;
   contents.valueCount = count;

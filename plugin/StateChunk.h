@@ -42,7 +42,7 @@ enum class EStateChunkRead {
   kComplete
 };
 
-// What the reader found.
+// What the reader found; all defaults unless the chunk is ours.
 struct StateChunkContents {
   int32_t accent = 0;
   int32_t width = 0;
