@@ -1,0 +1,388 @@
+#include "engine/ReverbEngine.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/ConvolutionEngine.h"
+#include "dsp/ImpulseBuffer.h"
+#include "engine/DecayRules.h"
+#include "engine/ImpulseResponse.h"
+
+namespace {
+
+constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
+
+uint64_t NextPowerOfTwo(uint64_t value) {
+  return std::bit_ceil(std::max<uint64_t>(value, 1));
+}
+
+} // namespace
+
+ReverbEngine::ReverbEngine() = default;
+
+ReverbEngine::~ReverbEngine() { StopImpulseBuilder(); }
+
+uint64_t ReverbEngine::PackRequest(int32_t row, float decay) noexcept {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | std::bit_cast<uint32_t>(decay);
+}
+
+void ReverbEngine::Request(int32_t row, float decay) noexcept {
+  mRequest.store(PackRequest(row, decay), std::memory_order_release);
+  mBuilderSemaphore.release();
+}
+
+void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, double decay,
+                           bool waitForTail) {
+  StopImpulseBuilder();
+
+  mSampleRate = sampleRate;
+  mBlockSize = std::max(blockSize, 1);
+  mWaitForTail = waitForTail;
+
+  const auto block = static_cast<size_t>(mBlockSize);
+  mInputBlock.assign(block, 0.0f);
+  mSilence.assign(block, 0.0f);
+  mRenderLeft.assign(block, 0.0f);
+  mRenderRight.assign(block, 0.0f);
+  mCrossfadeLength = std::max<int32_t>(static_cast<int32_t>(std::lround(0.1 * sampleRate)), 1);
+
+  const auto historyNeed = static_cast<uint64_t>(
+      static_cast<double>(MaxTailSamples(sampleRate)) + kHistorySpareSeconds * sampleRate);
+  const uint64_t historySize = NextPowerOfTwo(historyNeed);
+  mHistory.assign(historySize, 0.0f);
+  mHistoryMask = historySize - 1;
+  mWritePosition.store(0, std::memory_order_release);
+
+  mPrimeInput.assign(block, 0.0f);
+  mPrimeLeft.assign(block, 0.0f);
+  mPrimeRight.assign(block, 0.0f);
+
+  mOutgoingCrossfade = false;
+  mOutgoingRemaining = 0;
+  mOutgoingFadeLength = 0;
+  mFadeInRemaining = 0;
+  mForceRebuild.store(false);
+
+  const auto [clampedRow, clampedDecay] = ClampDecay(row, decay);
+  mCurrent = BuildImpulseSlot(clampedRow, clampedDecay, false);
+  mRequest.store(PackRequest(clampedRow, clampedDecay), std::memory_order_release);
+  mBuiltRow = clampedRow;
+  mBuiltDecay = clampedDecay;
+
+  mBuilderStop.store(false);
+  mBuilderThread = std::thread([this] { ImpulseBuilderThreadProc(); });
+}
+
+void ReverbEngine::StopImpulseBuilder() {
+  if (mBuilderThread.joinable()) {
+    mBuilderStop.store(true);
+    mBuilderSemaphore.release();
+    mBuilderThread.join();
+  }
+  FreeSlot(mPending.exchange(nullptr, std::memory_order_acq_rel));
+  FreeSlot(mCurrent);
+  FreeSlot(mOutgoing);
+  FreeSlot(mPriming);
+  mCurrent = mOutgoing = mPriming = nullptr;
+  DrainRetiredSlots();
+}
+
+void ReverbEngine::FreeSlot(ImpulseSlot* slot) {
+  // The convolver's destructor stops and joins its tail worker.
+  delete slot;
+}
+
+void ReverbEngine::DrainRetiredSlots() {
+  uint64_t read = mRetiredRead.load(std::memory_order_relaxed);
+  const uint64_t write = mRetiredWrite.load(std::memory_order_acquire);
+  while (read != write) {
+    const auto index = static_cast<size_t>(read & (kRetiredRingSize - 1));
+    ImpulseSlot* slot = mRetired[index];
+    mRetired[index] = nullptr;
+    FreeSlot(slot);
+    ++read;
+    mRetiredRead.store(read, std::memory_order_release);
+  }
+  ImpulseSlot* overflow = mOverflow.exchange(nullptr, std::memory_order_acq_rel);
+  while (overflow) {
+    ImpulseSlot* next = overflow->nextOverflow;
+    FreeSlot(overflow);
+    overflow = next;
+  }
+}
+
+void ReverbEngine::ImpulseBuilderThreadProc() {
+  while (!mBuilderStop.load()) {
+    (void)mBuilderSemaphore.try_acquire_for(kBuilderWakeInterval);
+    DrainRetiredSlots();
+    if (mBuilderStop.load()) break;
+
+    const uint64_t request = mRequest.load(std::memory_order_acquire);
+    const auto row = static_cast<int32_t>(request >> 32);
+    const float decay = std::bit_cast<float>(static_cast<uint32_t>(request & 0xFFFFFFFFu));
+    const bool force = mForceRebuild.exchange(false, std::memory_order_acq_rel);
+
+    if (row == mBuiltRow && decay == mBuiltDecay && !force) continue;
+    if (mPending.load(std::memory_order_acquire) != nullptr) {
+      // The audio thread has not taken the last slot yet; look again at the next wake-up.
+      if (force) mForceRebuild.store(true, std::memory_order_release);
+      continue;
+    }
+    const bool continuation = !force && row == mBuiltRow;
+    ImpulseSlot* slot = BuildImpulseSlot(row, decay, continuation);
+    mBuiltRow = row;
+    mBuiltDecay = decay;
+    mPending.store(slot, std::memory_order_release);
+  }
+  DrainRetiredSlots();
+}
+
+ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool continuation) {
+  if (mBuildObserver) mBuildObserver(row, static_cast<float>(decay), continuation);
+
+  auto* slot = new ImpulseSlot;
+  slot->row = row;
+  slot->decay = decay;
+
+  const ImpulseBuffer buffer = MakeImpulseResponse(row, decay, mSampleRate);
+  slot->length = buffer.GetLength();
+  slot->convolver.SetImpulse(buffer, kTailBlockLength, kHeadMaxFft, mBlockSize, mWaitForTail);
+
+  if (continuation) {
+    const uint64_t end = mWritePosition.load(std::memory_order_acquire);
+    ComputeHistoryCarry(buffer, end, slot->length, slot->carryLeft, slot->carryRight);
+    slot->startPosition = slot->position = end;
+  }
+  return slot;
+}
+
+void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,
+                                       int32_t length, std::vector<float>& carryLeft,
+                                       std::vector<float>& carryRight) const {
+  const auto L = static_cast<uint64_t>(length);
+  carryLeft.assign(L, 0.0f);
+  carryRight.assign(L, 0.0f);
+
+  ConvolutionEngine engine;
+  engine.SetImpulse(&impulse, kCarryFftSize, 0, 0, false);
+
+  // Input: the last L recorded samples before endPosition, then L zeros; output frames
+  // L .. 2L-1 are what those samples still contribute from endPosition on.
+  std::vector<float> chunk(kCarryChunk);
+  uint64_t fed = 0;
+  uint64_t taken = 0;
+  const uint64_t wanted = 2 * L;
+  while (taken < wanted) {
+    const auto count = static_cast<int32_t>(
+        fed < wanted ? std::min<uint64_t>(kCarryChunk, wanted - fed) : kCarryChunk);
+    for (int32_t k = 0; k < count; ++k) {
+      const uint64_t index = fed + static_cast<uint64_t>(k);
+      float sample = 0.0f;
+      if (index < L && endPosition + index >= L) {
+        sample = mHistory[(endPosition - L + index) & mHistoryMask];
+      }
+      chunk[static_cast<size_t>(k)] = sample;
+    }
+    fed += static_cast<uint64_t>(count);
+    const float* channels[2] = {chunk.data(), chunk.data()};
+    engine.Add(channels, count, 2);
+
+    const int32_t frames = std::min(count, engine.Avail(count));
+    if (frames > 0) {
+      float* const* out = engine.Get();
+      for (int32_t k = 0; k < frames; ++k) {
+        const uint64_t frame = taken + static_cast<uint64_t>(k);
+        if (frame >= L && frame < wanted) {
+          carryLeft[frame - L] = out[0][k];
+          carryRight[frame - L] = out[1][k];
+        }
+      }
+      engine.Advance(frames);
+      taken += static_cast<uint64_t>(frames);
+    }
+  }
+}
+
+void ReverbEngine::Retire(ImpulseSlot* slot) noexcept {
+  if (slot) {
+    const uint64_t write = mRetiredWrite.load(std::memory_order_relaxed);
+    if (write - mRetiredRead.load(std::memory_order_acquire) < kRetiredRingSize) {
+      mRetired[write & (kRetiredRingSize - 1)] = slot;
+      mRetiredWrite.store(write + 1, std::memory_order_release);
+    } else {
+      // Ring full: hand it back through the overflow list; the builder frees it.
+      ImpulseSlot* head = mOverflow.load(std::memory_order_relaxed);
+      do {
+        slot->nextOverflow = head;
+      } while (!mOverflow.compare_exchange_weak(head, slot, std::memory_order_release,
+                                                std::memory_order_relaxed));
+    }
+  }
+  mBuilderSemaphore.release();
+}
+
+void ReverbEngine::ForceRebuild() noexcept {
+  (void)mForceRebuild.exchange(true, std::memory_order_acq_rel);
+  mBuilderSemaphore.release();
+}
+
+void ReverbEngine::DiscardSlots() noexcept {
+  for (ImpulseSlot** slot : {&mCurrent, &mOutgoing, &mPriming}) {
+    if (*slot) {
+      Retire(*slot);
+      *slot = nullptr;
+    }
+  }
+  mOutgoingRemaining = 0;
+  mOutgoingFadeLength = 0;
+  mFadeInRemaining = 0;
+  ForceRebuild();
+}
+
+void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* outLeft,
+                              double* outRight, int32_t n, double g0, double g1,
+                              int32_t ramp) noexcept {
+  slot.convolver.SetRenderingOffline(mRenderingOffline);
+  slot.convolver.Process(source, mRenderLeft.data(), mRenderRight.data(), n);
+  const uint64_t offset = slot.position - slot.startPosition;
+  slot.position += static_cast<uint64_t>(n);
+
+  const uint64_t carryLength = slot.carryLeft.size();
+  for (int32_t k = 0; k < n; ++k) {
+    const double g = k < ramp ? g0 + (k + 1) * (g1 - g0) / ramp : g1;
+    double left = mRenderLeft[static_cast<size_t>(k)];
+    double right = mRenderRight[static_cast<size_t>(k)];
+    const uint64_t carryIndex = offset + static_cast<uint64_t>(k);
+    if (carryIndex < carryLength) {
+      left += slot.carryLeft[carryIndex];
+      right += slot.carryRight[carryIndex];
+    }
+    outLeft[k] += left * g;
+    outRight[k] += right * g;
+  }
+}
+
+bool ReverbEngine::PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget) noexcept {
+  if (target > slot.position && target - slot.position > mHistoryMask + 1) return false;
+  while (slot.position < target && budget > 0) {
+    const auto count = static_cast<int32_t>(std::min<uint64_t>(
+        {target - slot.position, static_cast<uint64_t>(mBlockSize), static_cast<uint64_t>(budget)}));
+    for (int32_t k = 0; k < count; ++k) {
+      mPrimeInput[static_cast<size_t>(k)] =
+          mHistory[(slot.position + static_cast<uint64_t>(k)) & mHistoryMask];
+    }
+    slot.convolver.SetRenderingOffline(mRenderingOffline);
+    slot.convolver.Process(mPrimeInput.data(), mPrimeLeft.data(), mPrimeRight.data(), count);
+    slot.position += static_cast<uint64_t>(count);
+    budget -= count;
+  }
+  return true;
+}
+
+void ReverbEngine::Promote(ImpulseSlot* slot, double* outLeft, double* outRight,
+                           int32_t n) noexcept {
+  if (mOutgoing) {
+    const double gain = mOutgoingFadeLength > 0
+                            ? static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength
+                            : 1.0;
+    const float* source = mOutgoingCrossfade ? mInputBlock.data() : mSilence.data();
+    RenderSlot(*mOutgoing, source, outLeft, outRight, n, gain, 0.0,
+               std::min(n, kQuickFadeSamples));
+    Retire(mOutgoing);
+  }
+  mOutgoing = mCurrent;
+  mFadeInRemaining = 0;
+  if (mOutgoing) {
+    if (mOutgoing->row == slot->row) {
+      mOutgoingFadeLength = mFadeInRemaining = mOutgoingRemaining = mCrossfadeLength;
+      mOutgoingCrossfade = true;
+    } else {
+      mOutgoingCrossfade = false;
+      mOutgoingFadeLength = 0;
+      mOutgoingRemaining = mOutgoing->length + kRingOutExtra;
+    }
+  }
+  mCurrent = slot;
+}
+
+void ReverbEngine::Process(const double* input, double* outLeft, double* outRight,
+                           int32_t n) noexcept {
+  std::fill(outLeft, outLeft + n, 0.0);
+  std::fill(outRight, outRight + n, 0.0);
+  const uint64_t blockStart = mWritePosition.load(std::memory_order_relaxed);
+
+  for (int32_t k = 0; k < n; ++k) {
+    const double x = input[k];
+    const float sample = std::isfinite(x) ? static_cast<float>(x) : 0.0f;
+    mInputBlock[static_cast<size_t>(k)] = sample;
+    mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = sample;
+  }
+  mWritePosition.store(blockStart + static_cast<uint64_t>(n), std::memory_order_release);
+
+  if (mPriming && mPriming->position == blockStart && mPriming->convolver.OwedFrames() == 0) {
+    ImpulseSlot* primed = mPriming;
+    mPriming = nullptr;
+    Promote(primed, outLeft, outRight, n);
+  }
+
+  if (ImpulseSlot* pending = mPending.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (mPriming) {
+      Retire(mPriming);
+      mPriming = nullptr;
+    }
+    if (!pending->carryLeft.empty()) {
+      mPriming = pending;
+    } else {
+      pending->startPosition = pending->position = blockStart;
+      Promote(pending, outLeft, outRight, n);
+    }
+  }
+
+  if (mPriming && mPriming->convolver.IsBroken()) {
+    Retire(mPriming);
+    mPriming = nullptr;
+    ForceRebuild();
+  }
+  if (mPriming &&
+      !PrimeSlot(*mPriming, blockStart + static_cast<uint64_t>(n), std::max<int64_t>(4 * n, 256))) {
+    Retire(mPriming);
+    mPriming = nullptr;
+    ForceRebuild();
+  }
+
+  if (mOutgoing) {
+    if (mOutgoingFadeLength > 0) {
+      const double g0 = static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength;
+      const double g1 = static_cast<double>(std::max(mOutgoingRemaining - n, 0)) / mOutgoingFadeLength;
+      RenderSlot(*mOutgoing, mInputBlock.data(), outLeft, outRight, n, g0, g1, n);
+    } else {
+      RenderSlot(*mOutgoing, mSilence.data(), outLeft, outRight, n, 1.0, 1.0, 0);
+    }
+    mOutgoingRemaining -= n;
+    if (mOutgoingRemaining <= 0) {
+      Retire(mOutgoing);
+      mOutgoing = nullptr;
+    }
+  }
+
+  if (mCurrent) {
+    if (mCurrent->convolver.IsBroken()) {
+      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, 1.0, 0.0,
+                 std::min(n, kQuickFadeSamples));
+      Retire(mCurrent);
+      mCurrent = nullptr;
+      ForceRebuild();
+    } else if (mFadeInRemaining > 0) {
+      const double g0 = 1.0 - static_cast<double>(mFadeInRemaining) / mCrossfadeLength;
+      const double g1 =
+          1.0 - static_cast<double>(std::max(mFadeInRemaining - n, 0)) / mCrossfadeLength;
+      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, g0, g1, n);
+      mFadeInRemaining = std::max(mFadeInRemaining - n, 0);
+    } else {
+      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, 1.0, 1.0, 0);
+    }
+  }
+}
