@@ -45,9 +45,15 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
     if (mLayoutFunc) mLayoutFunc(mGraphics);
     mGraphics->SetAllControlsDirty();
   }
+  void* window = mGraphics->OpenWindow(parent);
+  if (parent && !window) {
+    // No window could be made: nothing was opened.
+    delete mGraphics;
+    mGraphics = nullptr;
+    return nullptr;
+  }
   mEditorWidth = mGraphics->WindowWidth();
   mEditorHeight = mGraphics->WindowHeight();
-  void* window = mGraphics->OpenWindow(parent);
   OnUIOpen();
   return window;
 }

@@ -286,6 +286,7 @@ struct LinuxParent {
   unsigned long window = 0;   // the host's X11 parent window
   void* runLoop = nullptr;    // Steinberg::Linux::IRunLoop*
   std::function<void(int, int)> requestHostResize;   // the frame's resizeView
+  float contentScale = 1.f;   // the host's content scale factor
 };
 
 } // namespace igraphics

@@ -165,7 +165,7 @@ struct IMouseMod {
 enum class ECursor { ARROW, IBEAM, WAIT, CROSS, UPARROW, SIZENWSE, SIZENESW, SIZEWE, SIZENS, SIZEALL, INO, HAND, APPSTARTING, HELP };
 
 // Keys the editor's own widgets understand.
-enum class EKey { None, Left, Right, Up, Down, Home, End, Backspace, Delete, Return, Escape, Tab, Character };
+enum class EKey { NoKey, Left, Right, Up, Down, Home, End, Backspace, Delete, Return, Escape, Tab, Character };
 
 enum EMsgBoxType { kMB_OK = 0, kMB_OKCANCEL = 1, kMB_ABORTRETRYIGNORE = 2, kMB_YESNOCANCEL = 3, kMB_YESNO = 4, kMB_RETRYCANCEL = 5 };
 enum EMsgBoxResult { kNoResult = 0, kOK = 1, kCANCEL = 2, kABORT = 3, kRETRY = 4, kIGNORE = 5, kYES = 6, kNO = 7 };
