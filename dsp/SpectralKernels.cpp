@@ -1,6 +1,12 @@
 #include "dsp/SpectralKernels.h"
 
+// The clones' resolver runs before ThreadSanitizer's runtime is up and crashes the
+// program at load, so sanitizer builds keep the default version only.
+#if defined(__SANITIZE_THREAD__)
+#define QM_MULTIVERSION
+#else
 #define QM_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 
 namespace {
 
