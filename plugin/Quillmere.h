@@ -8,6 +8,22 @@
 #include "framework/IPlugVST3.h"
 #include "framework/IReaperHostApplication.h"
 #include "plugin/OutputGuard.h"
+// State, editor size and presets.
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include "framework/graphics/IGraphicsStructs.h"
+#include "presets/PresetFile.h"
+// The processing chain's stages and records.
+#include "engine/OutputGain.h"
+#include "engine/PreDelayLine.h"
+#include "engine/ReverbEngine.h"
+#include "engine/StereoWidthStage.h"
+#include "engine/ThreeBandEq.h"
+#include "plugin/DisplaySampleFifo.h"
+#include "plugin/DuckState.h"
+#include "plugin/TempoWatch.h"
 
 enum EParams {
   kParamBypass = 0,
@@ -58,6 +74,7 @@ public:
   void OnParentWindowResize(int width, int height) override;
   void OnUIOpen() override;
   void OnUIClose() override;
+  using IPlugVST3::OnParamChange; // keeps the (index, source, offset) form visible
   void OnParamChange(int paramIdx) override;
   bool ConstrainEditorResize(int& width, int& height) const override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
@@ -91,11 +108,118 @@ public:
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
 
+  // --- Editor size, presets and what the editor shows of them [user-interface thread] ---
+  // Sets the window to the design size times scale; nothing while the editor is closed.
+  void SetEditorScale(float scale);
+  // Keeps the editor's controls in step with the parameters, once per idle tick.
+  void SyncEditorToParameters();
+
+  // Quillmere/Presets under the per-user application-data folder. [any thread] allocates
+  static std::filesystem::path UserPresetsDir();
+  // The readable presets of the folder, sorted by name; empty on any error. Allocates.
+  std::vector<PresetRecord> ListUserPresets() const;
+  void LoadFactoryPreset(const std::string& name);
+  void TryLoadUserPreset(const PresetRecord& record);
+  void LoadUserPreset(const PresetRecord& record);
+  void LoadPresetState(const PresetRecord& record, bool factory);
+  void TrySavePreset(const std::string& name, bool askBeforeReplacing);
+  void SavePreset(const std::string& name, bool askBeforeReplacing);
+  void TryDeletePreset(const PresetRecord& record);
+  void DeletePreset(const PresetRecord& record);
+  // Saves at once, or queues the save for the idle tick when it would replace another file.
+  friend void RequestPresetSave(Quillmere& plugin, const std::string& name);
+  // The next idle tick takes the parameters as the unmodified preset, modified when carry.
+  void ResetPresetBaseline(bool carry);
+
+  // [any thread] The current preset, copied under mPresetMutex.
+  std::string CurrentPresetName() const;
+  bool IsCurrentPresetFactory() const;
+  // The preset bar's modified mark.
+  bool IsPresetModified() const { return mPresetModified || mPresetModifiedCarry; }
+  int GetAccentScheme() const { return mAccentScheme.load(); }
+  bool IsRestyleRequested() const { return mRestyleRequested.load(); }
+  const std::string& GetTrackTitle() const { return mTrackTitle; }
+  float GetScreenScale() const { return mScreenScale; }
+  // The editor size the last state read stored (0 x 0 before any).
+  int GetStoredEditorWidth() const { return mStoredEditorWidth; }
+  int GetStoredEditorHeight() const { return mStoredEditorHeight; }
+
+  // When set, stands in for the open editor's message boxes (tests answer through it).
+  std::function<iplug::igraphics::EMsgBoxResult(const std::string& text, const char* title,
+                                                iplug::igraphics::EMsgBoxType type)>
+      mPresetMessageBoxHook;
+
+  // --- Processing chain ---------------------------------------------------------------
+  // [any thread] Posts a rebuild of the current row at the decay in effect for the
+  // given host tempo and time signature; only an atomic store and a semaphore release.
+  void RequestImpulseRebuild(double tempo, int numerator, int denominator) noexcept;
+  // [any thread] Gain reduction of the ducking in dB (0 or positive) and the count of
+  // blocks that stored it; read the counter first.
+  float GetDuckMeterDb() const { return mDuckMeterDb.load(std::memory_order_relaxed); }
+  int32_t GetDuckMeterCounter() const { return mDuckMeterCounter.load(std::memory_order_acquire); }
+
 private:
   void DefineParameters();
 
   // Members are destroyed in reverse order: the engine and signal stages come
   // first so that they go last.
+
+  // --- Processing chain: the audio thread's own, prepared by OnReset ---------------------
+  void ProcessSubBlock(iplug::sample** inputs, int nIn, iplug::sample** outputs, int nOut, int offset, int n,
+                       double targetDry, double targetWet, bool& wetBroken) noexcept;
+
+  ReverbEngine mReverbEngine;
+  PreDelayLine mPreDelayLine;
+  ThreeBandEq mEq;
+  StereoWidthStage mWidthStage;
+  DuckState mDuck;
+  OutputGain mOutputGain;
+
+  // Wet signal to the reverb display: fed by the audio thread while the feed is on.
+  DisplaySampleFifo mDisplayFifo;
+  // Set by OnUIOpen, cleared by OnUIClose; read by the audio thread.
+  std::atomic<bool> mDisplayFeedEnabled{false};
+  // Written by the audio thread every block (the value, then the counter); read by the editor.
+  std::atomic<float> mDuckMeterDb{0.0f};
+  std::atomic<int32_t> mDuckMeterCounter{0};
+  static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
+
+  // Work buffers of one sub-block, all of the prepared block size; an empty
+  // mMonoInput means OnReset has not run and blocks pass through.
+  std::vector<double> mMonoInput;
+  std::vector<double> mDelayedInput;
+  std::vector<double> mWetLeft;
+  std::vector<double> mWetRight;
+  int32_t mPreparedBlockSize = 0;
+  double mPreparedSampleRate = 0.0;
+  double mDryGain = 0.0;
+  double mWetGain = 1.0;
+  double mMixCoefficient = 1.0; // per-sample glide of both mix gains
+  TempoWatch mTempoWatch;
+
+  // --- Screen scale, current preset and stored editor size [user-interface thread] ------
+  // Shows a preset message in the open editor and gives the answer; with none open,
+  // an information box counts as dismissed and a question as answered No.
+  iplug::igraphics::EMsgBoxResult ShowPresetMessage(const std::string& text, const char* title,
+                                                    iplug::igraphics::EMsgBoxType type);
+
+  float mScreenScale = 1.f; // the platform window scale, refreshed while the editor is open
+  // Guards the current name and factory flag, which the state calls use on the
+  // host's thread; held for a copy or an assignment only.
+  mutable std::mutex mPresetMutex;
+  std::string mCurrentPresetName; // UTF-8
+  bool mCurrentPresetIsFactory = false;
+  bool mLoadingFactoryPreset = false; // only while a factory preset's state is applied
+  // Written by the state reader, the preset operations and the idle handler, all on
+  // the user-interface thread.
+  std::vector<double> mPresetBaseline;
+  bool mPresetModified = false;
+  bool mPresetModifiedCarry = false;
+  // Set by the state reader and the preset operations, exchanged by the idle handler.
+  std::atomic<bool> mTakePresetBaseline{false};
+  std::optional<std::string> mPendingPresetSave; // one queued save, done by the next idle tick
+  int mStoredEditorWidth = 0;
+  int mStoredEditorHeight = 0;
 
   // Written on the audio thread inside ProcessBlock only (sizing in OnReset).
   OutputGuard mOutputGuard;
@@ -112,4 +236,8 @@ private:
   iplug::GetSetMediaTrackInfo_StringFunc mGetSetMediaTrackInfo_String = nullptr;
   iplug::GetMediaTrackInfo_ValueFunc mGetMediaTrackInfo_Value = nullptr;
   iplug::ColorFromNativeFunc mColorFromNative = nullptr;
+
+  // Texts of the idle handler [user-interface thread].
+  std::string mTrackTitle;
+  std::string mStatusText; // the status line last written into the editor
 };
