@@ -75,7 +75,6 @@ public:
   void OnUIOpen() override;
   void OnUIClose() override;
   using IPlugVST3::OnParamChange; // keeps the (index, source, offset) form visible
-  using IPlugVST3::OnParamChange; // keeps the (index, source, offset) form visible
   void OnParamChange(int paramIdx) override;
   bool ConstrainEditorResize(int& width, int& height) const override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
