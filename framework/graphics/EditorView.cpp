@@ -28,13 +28,33 @@ EditorView::~EditorView() {
 }
 
 tresult PLUGIN_API EditorView::isPlatformTypeSupported(FIDString type) {
-  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+  if (!type) return kResultFalse;
+  return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 || std::strcmp(type, kPlatformTypeHeadlessPNG) == 0
+           ? kResultTrue : kResultFalse;
+}
+
+tresult EditorView::AttachHeadless(const char* path) {
+  mDelegate.OpenWindow(nullptr);
+  igraphics::IGraphics* g = mDelegate.GetUI();
+  if (!g) return kResultFalse;
+  g->SetPlatformWindowScale(mContentScale);
+  // Controls that poll their state settle on the first frame; the second shows it.
+  g->DrawFrame(true);
+  g->DrawFrame(true);
+  if (!g->WritePNG(path)) {
+    mDelegate.CloseWindow();
+    return kResultFalse;
+  }
+  mAttached = true;
+  mHeadless = true;
+  return kResultOk;
 }
 
 tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
   if (mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   // One editor per plug-in: a second view cannot show the same controls.
   if (mDelegate.GetUI()) return kResultFalse;
+  if (std::strcmp(type, kPlatformTypeHeadlessPNG) == 0) return AttachHeadless(static_cast<const char*>(parent));
   mRunLoop = nullptr;
   if (mFrame) {
     void* loop = nullptr;
@@ -67,6 +87,10 @@ tresult PLUGIN_API EditorView::removed() {
   if (!mAttached) return kResultFalse;
   mAttached = false;
   mDelegate.CloseWindow();
+  if (mHeadless) {
+    mHeadless = false;
+    return kResultOk;
+  }
   mDelegate.OnEditorRunLoop(nullptr);
   if (mRunLoop) mRunLoop->release();
   mRunLoop = nullptr;

@@ -12,6 +12,11 @@ namespace iplug {
 
 class IGEditorDelegate;
 
+// A platform type of our own for hosts without a display: attached() takes the
+// path of a PNG file (a zero-terminated UTF-8 string), draws the editor into it
+// headless and stays attached until removed().
+constexpr Steinberg::FIDString kPlatformTypeHeadlessPNG = "QuillmereHeadlessPNG";
+
 class EditorView : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
   explicit EditorView(IGEditorDelegate& delegate);
@@ -38,11 +43,14 @@ public:
   Steinberg::uint32 PLUGIN_API release() override;
 
 private:
+  Steinberg::tresult AttachHeadless(const char* path);
+
   IGEditorDelegate& mDelegate;
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   float mContentScale = 1.f;
   bool mAttached = false;
+  bool mHeadless = false;
   std::atomic<Steinberg::uint32> mRefs{1};
 };
 
