@@ -49,6 +49,11 @@ typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
       double gr = (accumulate)->gain[1];                                            \
       const double r = (accumulate)->decay;                                         \
       for (size_t m = 0; m < (n); ++m) {                                            \
+        /* The band is added before the low-pass may overwrite it in place. */      \
+        ol[m] += gl * bl[m];                                                        \
+        gl = gl * r;                                                                \
+        orr[m] += gr * br[m];                                                       \
+        gr = gr * r;                                                                \
         const Lanes4 x = {rl[m], rl[m], rr[m], rr[m]};                              \
         Lanes4 y;                                                                   \
         QM_CROSSOVER_STEP(x, y);                                                    \
@@ -56,10 +61,6 @@ typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
         rl[m] = y[1];                                                               \
         lr[m] = y[2];                                                               \
         rr[m] = y[3];                                                               \
-        ol[m] += gl * bl[m];                                                        \
-        gl = gl * r;                                                                \
-        orr[m] += gr * br[m];                                                       \
-        gr = gr * r;                                                                \
       }                                                                             \
       (accumulate)->gain[0] = gl;                                                   \
       (accumulate)->gain[1] = gr;                                                   \

@@ -18,7 +18,8 @@ struct FourLaneFilter {
 };
 
 // out[m] += gain x band[m], gain *= decay per frame, for both channels: adding a
-// finished band during the next pass instead of a pass of its own.
+// finished band during the next pass instead of a pass of its own. The band may be
+// the pass's low-pass output array: each frame is added before it is overwritten.
 struct BandAccumulation {
   const double* band[2];
   double* out[2];

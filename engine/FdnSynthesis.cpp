@@ -81,6 +81,110 @@ void HadamardMix(std::array<double, kFdnLineCount>& values, int blockSize) {
   for (double& v : values) v *= scale;
 }
 
+namespace {
+
+// Frames are processed in runs that are no longer than the shortest line and in
+// which no line wraps: within a run no value written to a line is read back, so the
+// frames of a run are read, mixed and written in place side by side (four per
+// vector), each with the same arithmetic as a frame-by-frame loop.
+constexpr size_t kRunFrames = 256;
+constexpr int kVectorFrames = 4;
+
+// May alias doubles and needs no alignment, like the intrinsic unaligned vector types.
+typedef double Frames4
+    __attribute__((vector_size(kVectorFrames * sizeof(double)), may_alias, aligned(8)));
+
+struct NetworkGains {
+  double left[kFdnLineCount];
+  double right[kFdnLineCount];
+  double input[kFdnLineCount];
+};
+
+struct NetworkRun {
+  double* line[kFdnLineCount]; // where each line's run starts
+  const double* y;             // diffused input
+  double* left;
+  double* right;
+  size_t frames;
+};
+
+// One frame, or four frames side by side when T is a vector: taps, mixing, write-back.
+template <int B, class T>
+[[gnu::always_inline]] inline void MixFrames(T* o, const T& y, T& left, T& right,
+                                             const NetworkGains& gains, double scale) {
+  left = T{};
+  right = T{};
+#pragma GCC unroll 16
+  for (int j = 0; j < kFdnLineCount; ++j) {
+    left = left + gains.left[j] * o[j];
+    right = right + gains.right[j] * o[j];
+  }
+#pragma GCC unroll 4
+  for (int h = 1; h < B; h *= 2) {
+#pragma GCC unroll 16
+    for (int s = 0; s < kFdnLineCount; s += 2 * h) {
+#pragma GCC unroll 16
+      for (int k = s; k < s + h; ++k) {
+        const T a = o[k];
+        const T b = o[k + h];
+        o[k] = a + b;
+        o[k + h] = a - b;
+      }
+    }
+  }
+#pragma GCC unroll 16
+  for (int j = 0; j < kFdnLineCount; ++j) o[j] = gains.input[j] * y + o[j] * scale;
+}
+
+template <int B>
+[[gnu::always_inline]] inline void MixRunBody(const NetworkRun& run, const NetworkGains& gains) {
+  const double scale = 1.0 / std::sqrt(static_cast<double>(B));
+  size_t i = 0;
+  for (; i + kVectorFrames <= run.frames; i += kVectorFrames) {
+    Frames4 o[kFdnLineCount];
+#pragma GCC unroll 16
+    for (int j = 0; j < kFdnLineCount; ++j) o[j] = *reinterpret_cast<const Frames4*>(run.line[j] + i);
+    const Frames4 y = *reinterpret_cast<const Frames4*>(run.y + i);
+    Frames4 left, right;
+    MixFrames<B>(o, y, left, right, gains, scale);
+    *reinterpret_cast<Frames4*>(run.left + i) = left;
+    *reinterpret_cast<Frames4*>(run.right + i) = right;
+#pragma GCC unroll 16
+    for (int j = 0; j < kFdnLineCount; ++j) *reinterpret_cast<Frames4*>(run.line[j] + i) = o[j];
+  }
+  for (; i < run.frames; ++i) {
+    double o[kFdnLineCount];
+    for (int j = 0; j < kFdnLineCount; ++j) o[j] = run.line[j][i];
+    MixFrames<B>(o, run.y[i], run.left[i], run.right[i], gains, scale);
+    for (int j = 0; j < kFdnLineCount; ++j) run.line[j][i] = o[j];
+  }
+}
+
+template <int B>
+__attribute__((target("avx2"))) void MixRunAvx2(const NetworkRun& run, const NetworkGains& gains) {
+  MixRunBody<B>(run, gains);
+}
+
+template <int B>
+void MixRunGeneric(const NetworkRun& run, const NetworkGains& gains) {
+  MixRunBody<B>(run, gains);
+}
+
+using MixRunFunction = void (*)(const NetworkRun&, const NetworkGains&);
+
+MixRunFunction ChooseMixRun(int blockSize) {
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  switch (blockSize) {
+    case 2: return avx2 ? MixRunAvx2<2> : MixRunGeneric<2>;
+    case 4: return avx2 ? MixRunAvx2<4> : MixRunGeneric<4>;
+    case 8: return avx2 ? MixRunAvx2<8> : MixRunGeneric<8>;
+    case 16: return avx2 ? MixRunAvx2<16> : MixRunGeneric<16>;
+    default: return avx2 ? MixRunAvx2<1> : MixRunGeneric<1>;
+  }
+}
+
+} // namespace
+
 StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32_t length) {
   StereoImpulse out;
   out.sampleRate = sampleRate;
@@ -91,18 +195,20 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
   const std::array<int32_t, kFdnLineCount> delays =
       ComputeFdnDelays(row.minDelayMs, row.maxDelayMs, sampleRate);
   const FdnSigns signs = ComputeFdnSigns(row.seed);
-  std::array<double, kFdnLineCount> inputGain;
-  for (int j = 0; j < kFdnLineCount; ++j) inputGain[j] = kInputGain * signs.input[j];
-
-  // All 16 lines in one buffer; line j starts at base[j].
-  std::array<size_t, kFdnLineCount> base;
-  std::array<size_t, kFdnLineCount> position{};
-  size_t total = 0;
+  NetworkGains gains;
   for (int j = 0; j < kFdnLineCount; ++j) {
-    base[j] = total;
-    total += static_cast<size_t>(delays[j]);
+    gains.left[j] = signs.left[j];
+    gains.right[j] = signs.right[j];
+    gains.input[j] = kInputGain * signs.input[j];
   }
-  std::vector<double> lines(total, 0.0);
+
+  size_t total = 0;
+  for (int32_t d : delays) total += static_cast<size_t>(d);
+  std::vector<double> storage(total, 0.0);
+  std::array<double*, kFdnLineCount> lineStart;
+  std::array<size_t, kFdnLineCount> position{};
+  for (int j = 0, start = 0; j < kFdnLineCount; start += delays[j], ++j)
+    lineStart[j] = storage.data() + start;
 
   const int diffusers = std::clamp(row.diffuserCount, 0, kMaxDiffusers);
   const double g = std::clamp(row.diffuserGain, 0.0, kMaxDiffuserGain);
@@ -113,35 +219,40 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
     diffuserLines[i].assign(static_cast<size_t>(std::max(1.0, samples)), 0.0);
   }
 
-  const int block = MixingBlockSize(row.mixingOrder);
-  std::array<double, kFdnLineCount> o;
-  for (size_t i = 0; i < frames; ++i) {
-    double y = (i == 0) ? 1.0 : 0.0;
-    for (int d = 0; d < diffusers; ++d) {
-      std::vector<double>& line = diffuserLines[d];
-      size_t& p = diffuserPosition[d];
-      const double v = line[p];
-      const double w = y + g * v;
-      line[p] = w;
-      if (++p == line.size()) p = 0;
-      y = v - g * w;
+  const MixRunFunction mixRun = ChooseMixRun(MixingBlockSize(row.mixingOrder));
+  std::array<double, kRunFrames> y;
+  for (size_t start = 0; start < frames;) {
+    size_t count = std::min({kRunFrames, frames - start, static_cast<size_t>(delays[0])});
+    for (int j = 0; j < kFdnLineCount; ++j)
+      count = std::min(count, static_cast<size_t>(delays[j]) - position[j]);
+
+    for (size_t i = 0; i < count; ++i) {
+      double x = (start + i == 0) ? 1.0 : 0.0; // a unit impulse
+      for (int d = 0; d < diffusers; ++d) {
+        std::vector<double>& line = diffuserLines[d];
+        size_t& p = diffuserPosition[d];
+        const double v = line[p];
+        const double w = x + g * v;
+        line[p] = w;
+        if (++p == line.size()) p = 0;
+        x = v - g * w;
+      }
+      y[i] = x;
     }
 
-    double left = 0.0;
-    double right = 0.0;
-    for (int j = 0; j < kFdnLineCount; ++j) {
-      o[j] = lines[base[j] + position[j]];
-      left += signs.left[j] * o[j];
-      right += signs.right[j] * o[j];
-    }
-    out.left[i] = left;
-    out.right[i] = right;
+    NetworkRun run;
+    for (int j = 0; j < kFdnLineCount; ++j) run.line[j] = lineStart[j] + position[j];
+    run.y = y.data();
+    run.left = out.left.data() + start;
+    run.right = out.right.data() + start;
+    run.frames = count;
+    mixRun(run, gains);
 
-    HadamardMix(o, block);
     for (int j = 0; j < kFdnLineCount; ++j) {
-      lines[base[j] + position[j]] = inputGain[j] * y + o[j];
-      if (++position[j] == static_cast<size_t>(delays[j])) position[j] = 0;
+      position[j] += count;
+      if (position[j] == static_cast<size_t>(delays[j])) position[j] = 0;
     }
+    start += count;
   }
   return out;
 }

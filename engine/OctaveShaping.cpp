@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/CrossoverKernels.h"
@@ -14,22 +15,25 @@ constexpr double kMinBandDecaySeconds = 0.001;
 const double kLn1000 = std::log(1000.0); // 60 dB in amplitude
 
 // Both channels go through the crossover bank together: lanes are (left low, left
-// high, right low, right high). A band is added to the output during the next
-// stage's forward pass, in band order, so only two band buffers per channel live.
+// high, right low, right high). Each band is added to the output, in band order,
+// during the next stage's forward pass, which then overwrites it with the next band:
+// per channel one band array besides the rest (the raw channel itself) and the output.
 class StereoShaper {
 public:
-  StereoShaper(const StereoImpulse& raw, size_t n, size_t offset,
+  StereoShaper(StereoImpulse&& raw, size_t n, size_t offset,
                const std::array<BandWeight, kOctaveBandCount>& weights, StereoImpulse& out)
       : mN(n), mOffset(offset), mWeights(weights), mOut(out) {
+    mRest[0] = std::move(raw.left);
+    mRest[1] = std::move(raw.right);
     for (int c = 0; c < 2; ++c) {
-      const std::vector<double>& source = c == 0 ? raw.left : raw.right;
-      mRest[c].assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n));
-      mBand[c][0].resize(n);
-      mBand[c][1].resize(n);
+      mRest[c].resize(n);
+      mBand[c].resize(n);
     }
   }
 
   void Split(const OctaveCrossovers& crossovers, int usable) {
+    const std::array<double*, 2> rest = {mRest[0].data(), mRest[1].data()};
+    const std::array<double*, 2> band = {mBand[0].data(), mBand[1].data()};
     for (int k = 0; k < usable; ++k) {
       const auto low = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, false);
       const auto high = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, true);
@@ -38,12 +42,10 @@ public:
         filter.SetLane(lane, low);
         filter.SetLane(lane + 1, high);
       }
-      const std::array<double*, 2> rest = {mRest[0].data(), mRest[1].data()};
-      const std::array<double*, 2> band = {mBand[0][k % 2].data(), mBand[1][k % 2].data()};
       if (k == 0) {
         CrossoverForwardPass(filter, rest, band, mN, nullptr);
       } else {
-        BandAccumulation previous = StartAccumulating(k - 1, k - 1);
+        BandAccumulation previous = StartAccumulating(k - 1, false);
         CrossoverForwardPass(filter, rest, band, mN, &previous);
       }
       CrossoverBackwardPass(filter, rest, band, mN);
@@ -56,8 +58,8 @@ public:
     double* outL = mOut.left.data() + mOffset;
     double* outR = mOut.right.data() + mOffset;
     const bool hasLastBand = usable > 0;
-    BandAccumulation last = StartAccumulating(usable - 1, usable - 1);
-    BandAccumulation rest = StartAccumulating(usable, -1);
+    BandAccumulation last = StartAccumulating(usable - 1, false);
+    BandAccumulation rest = StartAccumulating(usable, true);
     double e = early.deficit;
     double sumL = 0.0;
     double sumR = 0.0;
@@ -86,12 +88,12 @@ private:
     }
   }
 
-  // Band j's weights over the samples in buffer slot `slot` (-1: the rest).
-  BandAccumulation StartAccumulating(int j, int slot) {
+  // Band j's weights over the band array, or over the rest.
+  BandAccumulation StartAccumulating(int j, bool fromRest) {
     const BandWeight& w = mWeights[std::clamp(j, 0, kOctaveBandCount - 1)];
     BandAccumulation a{};
     for (int c = 0; c < 2; ++c) {
-      a.band[c] = slot < 0 ? mRest[c].data() : mBand[c][slot % 2].data();
+      a.band[c] = fromRest ? mRest[c].data() : mBand[c].data();
       a.gain[c] = w.amplitude;
     }
     a.out[0] = mOut.left.data() + mOffset;
@@ -111,7 +113,7 @@ private:
   const std::array<BandWeight, kOctaveBandCount>& mWeights;
   StereoImpulse& mOut;
   std::vector<double> mRest[2];
-  std::vector<double> mBand[2][2];
+  std::vector<double> mBand[2];
 };
 
 } // namespace
@@ -144,7 +146,7 @@ int32_t PreDelayOffset(const ModelRow& row, double sampleRate) {
   return frames > 0.0 ? static_cast<int32_t>(frames) : 0;
 }
 
-StereoImpulse ShapeImpulse(const StereoImpulse& raw, const ModelRow& row, double multiplier) {
+StereoImpulse ShapeImpulse(StereoImpulse raw, const ModelRow& row, double multiplier) {
   const double sampleRate = raw.sampleRate;
   const size_t n = std::min(raw.left.size(), raw.right.size());
   const size_t offset = static_cast<size_t>(PreDelayOffset(row, sampleRate));
@@ -158,7 +160,7 @@ StereoImpulse ShapeImpulse(const StereoImpulse& raw, const ModelRow& row, double
   const int usable = UsableCrossoverCount(crossovers);
   const std::array<BandWeight, kOctaveBandCount> weights =
       ComputeBandWeights(row, multiplier, sampleRate);
-  StereoShaper shaper(raw, n, offset, weights, out);
+  StereoShaper shaper(std::move(raw), n, offset, weights, out);
   shaper.Split(crossovers, usable);
   shaper.Finish(usable, ComputeEarlyEnvelope(row, sampleRate), row.outputLevelDb);
   return out;

@@ -35,5 +35,6 @@ EarlyEnvelope ComputeEarlyEnvelope(const ModelRow& row, double sampleRate); // [
 int32_t PreDelayOffset(const ModelRow& row, double sampleRate);
 
 // The finished response: the raw length plus the pre-delay offset. The multiplier is
-// the one ClampDecay bounded. [builder thread] Allocates.
-StereoImpulse ShapeImpulse(const StereoImpulse& raw, const ModelRow& row, double multiplier);
+// the one ClampDecay bounded. The raw channels serve as working memory: pass the raw
+// response by std::move unless it is needed afterwards. [builder thread] Allocates.
+StereoImpulse ShapeImpulse(StereoImpulse raw, const ModelRow& row, double multiplier);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/DecayRules.h"
 #include "engine/FdnSynthesis.h"
@@ -33,9 +34,9 @@ Timing Measure(const ModelRow& row, double multiplier, double fs, int runs) {
   Timing best{1e30, 1e30, 0};
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
-    const StereoImpulse raw = SynthesizeFdnImpulse(row, fs, RawFrames(row, multiplier, fs));
+    StereoImpulse raw = SynthesizeFdnImpulse(row, fs, RawFrames(row, multiplier, fs));
     const auto t1 = Clock::now();
-    const StereoImpulse shaped = ShapeImpulse(raw, row, multiplier);
+    const StereoImpulse shaped = ShapeImpulse(std::move(raw), row, multiplier);
     const auto t2 = Clock::now();
     best.synthesisMs = std::min(best.synthesisMs, Millis(t1 - t0));
     best.shapingMs = std::min(best.shapingMs, Millis(t2 - t1));
