@@ -74,12 +74,18 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(PluginModule& module, Hos
   return instance;
 }
 
-PluginInstance::~PluginInstance() {
+PluginInstance::~PluginInstance() { Release(); }
+
+uint32 PluginInstance::Release() {
   Terminate();
   CrashGuard::Phase phase("release");
   if (mController) mController->release();
   if (mProcessor) mProcessor->release();
   if (mComponent) mFinalReleaseCount = mComponent->release();
+  mController = nullptr;
+  mProcessor = nullptr;
+  mComponent = nullptr;
+  return mFinalReleaseCount;
 }
 
 bool PluginInstance::Initialize(std::string& error) {
@@ -134,6 +140,7 @@ bool PluginInstance::SyncControllerFromComponent(std::string& error) {
 }
 
 void PluginInstance::Terminate() {
+  if (!mComponent) return;
   StopProcessing();
   Deactivate();
   CrashGuard::Phase phase("terminate");

@@ -94,8 +94,9 @@ public:
   // IInfoListener::setChannelContextInfos; false when the plug-in does not listen.
   bool SetChannelContext(const TrackContext& context);
 
-  // Interface references the host still held at the last release of the component.
-  Steinberg::uint32 FinalReleaseCount() const { return mFinalReleaseCount; }
+  // Ends the instance (terminate, release) and returns what the component's last
+  // release returned: 0 when the plug-in freed it. Only the destructor may follow.
+  Steinberg::uint32 Release();
 
 private:
   PluginInstance(HostContext& context);

@@ -44,6 +44,7 @@ bool Session::CreateInstance(std::string& error) {
 
 void Session::CloseInstance() {
   if (!mInstance) return;
+  mLeftReferences = mInstance->Release();
   mInstance.reset();
   // What a well-behaved plug-in unregistered itself; the rest would dangle.
   mLeftRegistrations = mContext.DropRegistrations();

@@ -36,6 +36,8 @@ public:
   const std::string& ClassName() const { return mClassName; }
   // Timers and handlers the last closed instance left registered.
   int LeftRegistrations() const { return mLeftRegistrations; }
+  // What the last release of the closed instance's component returned: 0 when it is gone.
+  Steinberg::uint32 LeftReferences() const { return mLeftReferences; }
 
 private:
   bool CreateInstance(std::string& error);
@@ -47,6 +49,7 @@ private:
   Steinberg::TUID mClassId{};
   std::string mClassName;
   int mLeftRegistrations = 0;
+  Steinberg::uint32 mLeftReferences = 0;
 };
 
 // "NAME_OR_ID=VALUE": VALUE is "norm:X" or a text the controller turns into a value.

@@ -1,0 +1,54 @@
+#pragma once
+// Shared by the bundle tests: where the built bundle is, and a session on it
+// with the plug-in's data kept away from the user's folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "host/Session.h"
+
+namespace bundletest {
+
+inline std::string BundlePath() {
+  const char* build = std::getenv("QM_BUILD_DIR");
+  return std::string(build ? build : ".") + "/Quillmere.vst3";
+}
+
+// Points the plug-in's data folders at a fresh temporary folder and its update
+// check at a port nothing listens on; before the first instance exists.
+inline void KeepPlugInAtHome() {
+  static const bool done = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-bundle-XXXXXX").string();
+    const char* dir = ::mkdtemp(pattern.data());
+    const std::string root = dir ? dir : "/tmp";
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("TALLOWMOOR_DATA_DIR", (root + "/tallowmoor").c_str(), 1);
+    ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    return true;
+  }();
+  (void)done;
+}
+
+// Parameter ids as the host sees them.
+enum : Steinberg::Vst::ParamID {
+  kParamBypass = 0, kParamModel, kParamVariant, kParamMix, kParamDecay, kParamPreDelay, kParamSync, kParamPreDelayNote, kParamLowFreq, kParamLowGain,
+  kParamMidFreq, kParamMidGain, kParamMidQ, kParamHighFreq, kParamHighGain, kParamWidth, kParamDuck, kParamDuckRelease, kParamDecayNote, kParamOutput
+};
+
+class BundleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KeepPlugInAtHome();
+    std::string error;
+    ASSERT_TRUE(session.Open(BundlePath(), options, error)) << error;
+  }
+  qmhost::PluginInstance& Instance() { return session.Instance(); }
+
+  qmhost::SessionOptions options;
+  qmhost::Session session;
+};
+
+} // namespace bundletest

@@ -1,0 +1,175 @@
+#include <cmath>
+#include <limits>
+
+#include "BundleSupport.h"
+#include "host/ProcessDriver.h"
+#include "host/Renderer.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace bundletest;
+using qmhost::AudioBuffer;
+
+namespace {
+
+// Half a second of decaying noise, then half a second of silence.
+AudioBuffer TestSignal(int channels, double rate = 48000.0) {
+  AudioBuffer audio;
+  audio.sampleRate = rate;
+  audio.Resize(channels, static_cast<long long>(rate));
+  std::uint32_t state = 1;
+  for (int c = 0; c < channels; ++c) {
+    for (long long i = 0; i < audio.FrameCount() / 2; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const float noise = static_cast<float>(state >> 8) / static_cast<float>(1 << 23) - 1.0f;
+      audio.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] =
+          0.5f * noise * std::exp(-static_cast<float>(i) / 4800.0f);
+    }
+  }
+  return audio;
+}
+
+long long NonFinite(const AudioBuffer& audio) {
+  long long count = 0;
+  for (const auto& channel : audio.channels)
+    for (float s : channel) count += std::isfinite(s) ? 0 : 1;
+  return count;
+}
+
+float MaxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  float worst = a.size() == b.size() ? 0.0f : std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  return worst;
+}
+
+struct Layout {
+  int in, out;
+};
+constexpr Layout kLayouts[] = {{1, 1}, {1, 2}, {2, 2}};
+
+} // namespace
+
+class Process : public BundleTest {
+protected:
+  bool RenderWith(const AudioBuffer& input, int out, std::vector<int> blocks, AudioBuffer& output,
+                  std::vector<qmhost::ParameterSetting> settings = {},
+                  int32 sampleSize = kSample32) {
+    qmhost::RenderOptions options;
+    options.blockSizes = std::move(blocks);
+    options.outputChannels = out;
+    options.tailSeconds = 0.0;
+    options.settings = std::move(settings);
+    options.sampleSize = sampleSize;
+    qmhost::RenderReport report;
+    std::string error;
+    const bool ok = qmhost::Render(Instance(), session.Context(), input, options, output, report, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+};
+
+TEST_F(Process, AtMixZeroEveryLayoutAndBlockSizePassesTheDrySignal) {
+  const std::vector<std::vector<int>> patterns = {{1}, {37}, {997}, {8192}, {0, 1, 511, 0, 4096, 3}};
+  for (const Layout& layout : kLayouts) {
+    const AudioBuffer input = TestSignal(layout.in);
+    for (const auto& blocks : patterns) {
+      AudioBuffer output;
+      ASSERT_TRUE(RenderWith(input, layout.out, blocks, output, {{kParamMix, 0.0}}));
+      ASSERT_EQ(output.ChannelCount(), layout.out);
+      EXPECT_EQ(NonFinite(output), 0);
+      for (int c = 0; c < layout.out; ++c) {
+        // A mono input feeds both sides of a stereo output.
+        const auto& dry = input.channels[static_cast<std::size_t>(std::min(c, layout.in - 1))];
+        EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], dry), 1e-5f)
+            << layout.in << "-" << layout.out << " blocks " << blocks.front() << " channel " << c;
+      }
+    }
+  }
+}
+
+TEST_F(Process, OfflineOutputDoesNotDependOnTheBlockSize) {
+  for (const Layout& layout : kLayouts) {
+    const AudioBuffer input = TestSignal(layout.in);
+    AudioBuffer reference, odd, single;
+    ASSERT_TRUE(RenderWith(input, layout.out, {512}, reference));
+    ASSERT_TRUE(RenderWith(input, layout.out, {997}, odd));
+    ASSERT_TRUE(RenderWith(input, layout.out, {1, 0, 63, 2048}, single));
+    for (int c = 0; c < layout.out; ++c) {
+      EXPECT_LT(MaxDifference(odd.channels[static_cast<std::size_t>(c)], reference.channels[static_cast<std::size_t>(c)]),
+                1e-4f)
+          << layout.in << "-" << layout.out;
+      EXPECT_LT(
+          MaxDifference(single.channels[static_cast<std::size_t>(c)], reference.channels[static_cast<std::size_t>(c)]),
+          1e-4f)
+          << layout.in << "-" << layout.out;
+    }
+  }
+}
+
+TEST_F(Process, SixtyFourBitProcessingMatchesThirtyTwoBit) {
+  const AudioBuffer input = TestSignal(2);
+  AudioBuffer narrow, wide;
+  ASSERT_TRUE(RenderWith(input, 2, {512}, narrow));
+  ASSERT_TRUE(RenderWith(input, 2, {512}, wide, {}, kSample64));
+  for (int c = 0; c < 2; ++c)
+    EXPECT_LT(MaxDifference(wide.channels[static_cast<std::size_t>(c)], narrow.channels[static_cast<std::size_t>(c)]),
+              1e-4f);
+}
+
+TEST_F(Process, NonFiniteInputNeverReachesTheOutputAndProcessingRecovers) {
+  for (const Layout& layout : kLayouts) {
+    AudioBuffer input = TestSignal(layout.in);
+    auto& first = input.channels[0];
+    first[100] = std::numeric_limits<float>::quiet_NaN();
+    first[2000] = std::numeric_limits<float>::infinity();
+    first[2001] = -std::numeric_limits<float>::infinity();
+    first[3000] = std::numeric_limits<float>::max();
+    for (int mix : {0, 1}) {
+      AudioBuffer output;
+      ASSERT_TRUE(RenderWith(input, layout.out, {256}, output, {{kParamMix, static_cast<double>(mix)}}));
+      EXPECT_EQ(NonFinite(output), 0) << layout.in << "-" << layout.out << " mix " << mix;
+      // After the bad blocks the plug-in still sounds: the later part of the burst comes through.
+      float late = 0.0f;
+      for (std::size_t i = 8192; i < 16384; ++i) late = std::max(late, std::fabs(output.channels[0][i]));
+      EXPECT_GT(late, 1e-3f) << layout.in << "-" << layout.out << " mix " << mix;
+    }
+  }
+}
+
+TEST_F(Process, HostBypassPassesTheInputThrough) {
+  const auto parameters = Instance().Parameters();
+  ParamID hostBypass = 0;
+  for (const auto& p : parameters)
+    if (p.flags & ParameterInfo::kIsBypass) hostBypass = p.id;
+  ASSERT_NE(hostBypass, 0u);
+  const AudioBuffer input = TestSignal(2);
+  AudioBuffer output;
+  ASSERT_TRUE(RenderWith(input, 2, {480}, output, {{hostBypass, 1.0}, {kParamOutput, 1.0}}));
+  for (int c = 0; c < 2; ++c)
+    EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], input.channels[static_cast<std::size_t>(c)]),
+              1e-6f);
+}
+
+TEST_F(Process, EmptyAndOversizedCallsAreSurvived) {
+  ASSERT_EQ(Instance().SetBusArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+  std::string error;
+  ASSERT_TRUE(Instance().Prepare(48000.0, 256, kRealtime, kSample32, error)) << error;
+  ASSERT_TRUE(Instance().StartProcessing(error)) << error;
+  // Buffers four times the announced maximum, as a careless host might send.
+  qmhost::ProcessConfig config;
+  config.maxBlock = 1024;
+  qmhost::ProcessDriver driver(Instance().Processor(), config);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1024; ++i) driver.Input(c)[i] = 0.25f;
+  driver.InputChanges().Add(kParamMix, 0, 0.0);
+  EXPECT_EQ(driver.Flush(), kResultOk);
+  EXPECT_EQ(driver.Process(0), kResultOk);
+  EXPECT_EQ(driver.Process(1), kResultOk);
+  driver.Process(1024);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(std::isfinite(driver.Output(c)[i])) << c << " " << i;
+  EXPECT_EQ(driver.Process(255), kResultOk);
+  EXPECT_NEAR(driver.Output(0)[254], 0.25f, 1e-5f) << "still passing the dry signal at mix 0";
+  Instance().StopProcessing();
+  Instance().Deactivate();
+}
