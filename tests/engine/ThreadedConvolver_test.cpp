@@ -134,20 +134,26 @@ TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
 std::vector<ConvolverCase> Cases() {
   const std::vector<std::pair<std::string, std::vector<int>>> patterns = {
       {"Chunks1", {1}},       {"Chunks7", {7}},       {"Chunks64", {64}},
-      {"Chunks512", {512}},   {"Chunks2048", {2048}}, {"Chunks4096", {4096}},
-      {"Mixed", {1, 7, 64, 512, 2048, 300, 4096, 5}}};
+      {"Chunks512", {512}},   {"Chunks2048", {2048}}, {"Chunks4096", {4096}}};
+  // In real time a chunk longer than the tail's slack that starts off a block
+  // boundary needs a block finished within it: not a keep-up case.
+  const std::vector<int> mixed = {1, 7, 64, 512, 2048, 300, 4096, 5};
+  const std::vector<int> mixedShort = {1, 7, 64, 512, 2048, 300, 5};
   std::vector<ConvolverCase> cases;
-  for (int length : {1, 4096, 4097, 1000000}) {
+  for (int length : {1, 4096, 4097}) {
+    const std::string taps = "Taps" + std::to_string(length);
     for (const auto& [name, chunks] : patterns) {
-      const std::string base = "Taps" + std::to_string(length) + name;
-      cases.push_back({base + "Offline", length, chunks, EMode::kOffline});
-      // In real time a chunk longer than the tail's slack that starts off a
-      // block boundary needs a block finished within it: not a keep-up case.
-      if (name != "Mixed") cases.push_back({base + "RealTime", length, chunks, EMode::kRealTimeKeptUp});
+      cases.push_back({taps + name + "Offline", length, chunks, EMode::kOffline});
+      cases.push_back({taps + name + "RealTime", length, chunks, EMode::kRealTimeKeptUp});
     }
+    cases.push_back({taps + "MixedOffline", length, mixed, EMode::kOffline});
   }
-  cases.push_back({"Taps1000000MixedShortRealTime", 1000000, {1, 7, 64, 512, 2048, 300, 5},
-                   EMode::kRealTimeKeptUp});
+  // A million taps runs over a million samples per case: one mode per chunk length.
+  for (size_t k = 0; k < patterns.size(); ++k)
+    cases.push_back({"Taps1000000" + patterns[k].first + (k % 2 ? "RealTime" : "Offline"), 1000000,
+                     patterns[k].second, k % 2 ? EMode::kRealTimeKeptUp : EMode::kOffline});
+  cases.push_back({"Taps1000000MixedOffline", 1000000, mixed, EMode::kOffline});
+  cases.push_back({"Taps1000000MixedShortRealTime", 1000000, mixedShort, EMode::kRealTimeKeptUp});
   return cases;
 }
 
