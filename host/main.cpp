@@ -10,12 +10,17 @@ namespace {
 constexpr const char* kUsage =
     "usage: qmhost COMMAND ...\n"
     "  info BUNDLE                      factory, class, busses and parameters\n"
-    "  render BUNDLE IN.wav OUT.wav     render a file through the plug-in (render --help)\n"
+    "  render BUNDLE IN.wav OUT.wav     render a file through the plug-in\n"
+    "      [--set NAME_OR_ID=VALUE|NAME=norm:X ...] [--automate NAME=VALUE@SECONDS,...] [--rate HZ]\n"
+    "      [--block N[,N...]] [--offline|--realtime [--no-pace]] [--tail-seconds S] [--out-channels 1|2]\n"
+    "      [--double] [--tempo BPM] [--time-signature N/D] [--state-in FILE] [--state-out FILE]\n"
+    "      [--track NAME:INDEX:RRGGBB] [--reaper-track NAME:NUMBER:RRGGBB] [--timeout S]\n"
     "  demo-input OUT.wav               write the built-in demo phrase\n"
     "  state-save BUNDLE FILE [--set]   save the plug-in's state\n"
     "  state-load BUNDLE FILE           load a state and print the parameters\n"
     "  state-roundtrip BUNDLE [--set]   save, restore in a new instance, compare\n"
-    "  screenshot BUNDLE OUT.png        draw the editor into an image\n";
+    "  screenshot BUNDLE OUT.png        draw the editor into an image [--scale S]\n"
+    "Exit codes: 0 done, 1 failed, 2 usage, 3 the plug-in crashed or hung.\n";
 
 struct Command {
   const char* name;

@@ -89,6 +89,11 @@ TEST_F(ClassInfo, TheModuleExportsOnlyTheThreeEntryPoints) {
   EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
 
+TEST_F(ClassInfo, ThePlugInListensToTheChannelContext) {
+  EXPECT_TRUE(Instance().SetChannelContext({"Drums", 3, 0xFF336699u}));
+  EXPECT_TRUE(Instance().SetChannelContext({"", 0, 0u}));
+}
+
 TEST(ReaperHost, ThePlugInLooksUpTheThreeFunctionsOnceAtInitialize) {
   KeepPlugInAtHome();
   qmhost::SessionOptions options;

@@ -4,6 +4,7 @@
 #include "BundleSupport.h"
 #include "host/ProcessDriver.h"
 #include "host/Renderer.h"
+#include "support/AllocationCounter.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -172,4 +173,60 @@ TEST_F(Process, EmptyAndOversizedCallsAreSurvived) {
   EXPECT_NEAR(driver.Output(0)[254], 0.25f, 1e-5f) << "still passing the dry signal at mix 0";
   Instance().StopProcessing();
   Instance().Deactivate();
+}
+
+TEST_F(Process, ProcessCallsAllocateNothingOnceRunning) {
+  for (const Layout& layout : kLayouts) {
+    ASSERT_EQ(Instance().SetBusArrangements(qmhost::ArrangementForChannels(layout.in),
+                                            qmhost::ArrangementForChannels(layout.out)),
+              kResultTrue);
+    std::string error;
+    ASSERT_TRUE(Instance().Prepare(48000.0, 512, kRealtime, kSample32, error)) << error;
+    ASSERT_TRUE(Instance().StartProcessing(error)) << error;
+    qmhost::ProcessConfig config;
+    config.inputChannels = layout.in;
+    config.outputChannels = layout.out;
+    qmhost::ProcessDriver driver(Instance().Processor(), config);
+    const AudioBuffer signal = TestSignal(layout.in);
+    auto feed = [&](int block) {
+      for (int c = 0; c < layout.in; ++c)
+        std::copy_n(signal.channels[static_cast<std::size_t>(c)].begin() + block * 512, 512, driver.Input(c));
+    };
+    for (int block = 0; block < 4; ++block) {
+      feed(block);
+      driver.Process(512);
+    }
+    std::size_t allocations = 0, frees = 0;
+    {
+      qmtest::AllocationScope scope;
+      for (int block = 4; block < 40; ++block) {
+        feed(block);
+        // Automation on the way: mix, output and equaliser moves inside the block.
+        driver.InputChanges().Add(kParamMix, block % 512, (block % 10) / 10.0);
+        driver.InputChanges().Add(kParamOutput, 100, 0.4);
+        driver.InputChanges().Add(kParamLowGain, 7, 0.75);
+        driver.Process(block % 3 == 0 ? 511 : 512);
+      }
+      allocations = scope.Allocations();
+      frees = scope.Frees();
+    }
+    EXPECT_EQ(allocations, 0u) << layout.in << "-" << layout.out;
+    EXPECT_EQ(frees, 0u) << layout.in << "-" << layout.out;
+    Instance().StopProcessing();
+    Instance().Deactivate();
+  }
+}
+
+TEST_F(Process, RealTimeModeAtHostSpeedGivesFiniteOutput) {
+  const AudioBuffer input = TestSignal(2);
+  qmhost::RenderOptions options;
+  options.processMode = kRealtime;
+  options.blockSizes = {128};
+  options.tailSeconds = 0.25;
+  AudioBuffer output;
+  qmhost::RenderReport report;
+  std::string error;
+  ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error)) << error;
+  EXPECT_EQ(report.nonFinite, 0);
+  EXPECT_EQ(output.FrameCount(), input.FrameCount() + 12000);
 }
