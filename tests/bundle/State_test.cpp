@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "BundleSupport.h"
+#include "host/ByteStream.h"
 #include "host/ProcessDriver.h"
 
 using namespace Steinberg;
@@ -169,4 +170,52 @@ TEST_F(State, GarbageAndTruncatedStatesNeverBreakTheInstance) {
   ExpectAlive();
   // And a good state still restores afterwards.
   EXPECT_TRUE(Instance().LoadState(valid, error)) << error;
+}
+
+TEST_F(State, TheHostBypassFlagComesBackInANewInstance) {
+  const ParamID hostBypass = HostBypassId(Instance());
+  ASSERT_NE(hostBypass, 0u);
+  Apply({{hostBypass, 1.0}, {kParamMix, 0.2}});
+  std::vector<std::uint8_t> saved;
+  std::string error;
+  ASSERT_TRUE(Instance().SaveState(saved, error)) << error;
+  ASSERT_TRUE(session.ReopenInstance(error)) << error;
+  ASSERT_EQ(Instance().ParameterNormalized(hostBypass), 0.0);
+  ASSERT_TRUE(Instance().LoadState(saved, error)) << error;
+  EXPECT_EQ(Instance().ParameterNormalized(hostBypass), 1.0);
+  EXPECT_NEAR(Instance().ParameterNormalized(kParamMix), 0.2, 1e-9);
+}
+
+TEST_F(State, AStateCutInsideItsValuesIsRefusedAndTrailingBytesAreIgnored) {
+  Apply({{kParamMix, 0.6}});
+  std::vector<std::uint8_t> saved;
+  std::string error;
+  ASSERT_TRUE(Instance().SaveState(saved, error)) << error;
+  ASSERT_TRUE(session.ReopenInstance(error)) << error;
+
+  const std::vector<std::uint8_t> cut(saved.begin(), saved.begin() + 100);
+  EXPECT_FALSE(Instance().LoadState(cut, error)) << "a state that ends inside the values reports failure";
+
+  auto longer = saved;
+  longer.insert(longer.end(), 16, 0xEE);
+  EXPECT_TRUE(Instance().LoadState(longer, error)) << error;
+  EXPECT_NEAR(Instance().ParameterNormalized(kParamMix), 0.6, 1e-9);
+}
+
+TEST_F(State, SetComponentStateChangesNothingAndARepeatedSetStateIsHarmless) {
+  Apply({{kParamMix, 0.3}});
+  std::vector<std::uint8_t> first;
+  std::string error;
+  ASSERT_TRUE(Instance().SaveState(first, error)) << error;
+  Apply({{kParamMix, 0.9}});
+  std::vector<std::uint8_t> second;
+  ASSERT_TRUE(Instance().SaveState(second, error)) << error;
+
+  ASSERT_TRUE(Instance().LoadState(first, error)) << error;  // component, then controller, twice over
+  qmhost::ByteStream other(second);
+  EXPECT_EQ(Instance().Controller()->setComponentState(&other), kResultOk);
+  EXPECT_NEAR(Instance().ParameterNormalized(kParamMix), 0.3, 1e-9);
+  std::vector<std::uint8_t> now;
+  ASSERT_TRUE(Instance().SaveState(now, error)) << error;
+  EXPECT_EQ(now, first);
 }
