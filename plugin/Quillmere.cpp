@@ -7,6 +7,7 @@
 
 #include "engine/DecayRules.h"
 #include "engine/ModelTable.h"
+#include "framework/IPlugPaths.h"
 
 using namespace iplug;
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kNumPresets = 1;
 constexpr int kVendorVersion = 0x00010201; // 1.2.1
+// What the update check asks the feed about: this product, and the version running.
+const char* const kUpdateProductKey = "quillmere";
+const char* const kVersionText = "1.2.1";
 constexpr int kEditorWidth = 542, kEditorHeight = 606;
 constexpr int kEditorMinWidth = 407, kEditorMinHeight = 455;
 constexpr int kEditorMaxWidth = 1084, kEditorMaxHeight = 1212;
@@ -92,6 +96,17 @@ Quillmere::Quillmere(const InstanceInfo& info)
   // The first OnReset reports the real tail.
   SetTailSize(0);
   mAccentScheme.store(kAccentDawColor);
+
+  // Publishes what an earlier check cached; the worker asks the feed later, off this thread.
+  std::string appSupport;
+  AppSupportPath(appSupport);
+  tallowmoor::updates::UpdateCheckConfig updateConfig;
+  updateConfig.mProduct = kUpdateProductKey;
+  updateConfig.mCurrentVersion = kVersionText;
+  updateConfig.mDataDir = tallowmoor::updates::MakerDataDir(appSupport);
+  updateConfig.mFeedUrl = tallowmoor::updates::DefaultFeedUrl();
+  mUpdateCheck = std::make_shared<tallowmoor::updates::UpdateCheck>(std::move(updateConfig));
+  mUpdateCheckWorker.Start(tallowmoor::updates::BackgroundUpdateJob(mUpdateCheck));
 }
 
 Quillmere::~Quillmere() = default;

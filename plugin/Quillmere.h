@@ -8,6 +8,8 @@
 #include "framework/IPlugVST3.h"
 #include "framework/IReaperHostApplication.h"
 #include "plugin/OutputGuard.h"
+#include "updates/UpdateCheck.h"
+#include "updates/UpdateCheckWorker.h"
 // State, editor size and presets.
 #include <filesystem>
 #include <functional>
@@ -107,6 +109,9 @@ public:
   static void OutputDisplayFunc(double value, std::string& text) { FormatOutputDb(value, text); }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
+  // [user-interface thread] The instance's update check, for the editor's update pill and
+  // settings menu; never null after construction.
+  tallowmoor::updates::UpdateCheck* GetUpdateCheck() const { return mUpdateCheck.get(); }
 
   // --- Editor size, presets and what the editor shows of them [user-interface thread] ---
   // Sets the window to the design size times scale; nothing while the editor is closed.
@@ -223,6 +228,11 @@ private:
 
   // Written on the audio thread inside ProcessBlock only (sizing in OnReset).
   OutputGuard mOutputGuard;
+
+  // The worker is declared after the check, so it is stopped and joined before the
+  // plug-in lets go of its reference; its job holds the other one.
+  std::shared_ptr<tallowmoor::updates::UpdateCheck> mUpdateCheck;
+  tallowmoor::updates::UpdateCheckWorker mUpdateCheckWorker;
 
   // The accent scheme (an EAccentScheme): set by the state reader and the settings
   // menu, read by the idle handler and the editor.
