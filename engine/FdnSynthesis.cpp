@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -85,14 +86,12 @@ namespace {
 
 // Frames are processed in runs that are no longer than the shortest line and in
 // which no line wraps: within a run no value written to a line is read back, so the
-// frames of a run are read, mixed and written in place side by side (four per
-// vector), each with the same arithmetic as a frame-by-frame loop.
+// frames of a run are read, mixed and written in place side by side (four or eight
+// per vector), each with the same arithmetic as a frame-by-frame loop.
 constexpr size_t kRunFrames = 256;
-constexpr int kVectorFrames = 4;
 
-// May alias doubles and needs no alignment, like the intrinsic unaligned vector types.
-typedef double Frames4
-    __attribute__((vector_size(kVectorFrames * sizeof(double)), may_alias, aligned(8)));
+typedef double Frames4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Frames8 __attribute__((vector_size(8 * sizeof(double))));
 
 struct NetworkGains {
   double left[kFdnLineCount];
@@ -136,21 +135,24 @@ template <int B, class T>
   for (int j = 0; j < kFdnLineCount; ++j) o[j] = gains.input[j] * y + o[j] * scale;
 }
 
-template <int B>
+template <int B, class V>
 [[gnu::always_inline]] inline void MixRunBody(const NetworkRun& run, const NetworkGains& gains) {
+  constexpr size_t kWidth = sizeof(V) / sizeof(double);
   const double scale = 1.0 / std::sqrt(static_cast<double>(B));
   size_t i = 0;
-  for (; i + kVectorFrames <= run.frames; i += kVectorFrames) {
-    Frames4 o[kFdnLineCount];
+  for (; i + kWidth <= run.frames; i += kWidth) {
+    // memcpy: unaligned vector moves whatever the vector type's own alignment.
+    V o[kFdnLineCount];
 #pragma GCC unroll 16
-    for (int j = 0; j < kFdnLineCount; ++j) o[j] = *reinterpret_cast<const Frames4*>(run.line[j] + i);
-    const Frames4 y = *reinterpret_cast<const Frames4*>(run.y + i);
-    Frames4 left, right;
+    for (int j = 0; j < kFdnLineCount; ++j) std::memcpy(&o[j], run.line[j] + i, sizeof(V));
+    V y;
+    std::memcpy(&y, run.y + i, sizeof(V));
+    V left, right;
     MixFrames<B>(o, y, left, right, gains, scale);
-    *reinterpret_cast<Frames4*>(run.left + i) = left;
-    *reinterpret_cast<Frames4*>(run.right + i) = right;
+    std::memcpy(run.left + i, &left, sizeof(V));
+    std::memcpy(run.right + i, &right, sizeof(V));
 #pragma GCC unroll 16
-    for (int j = 0; j < kFdnLineCount; ++j) *reinterpret_cast<Frames4*>(run.line[j] + i) = o[j];
+    for (int j = 0; j < kFdnLineCount; ++j) std::memcpy(run.line[j] + i, &o[j], sizeof(V));
   }
   for (; i < run.frames; ++i) {
     double o[kFdnLineCount];
@@ -160,26 +162,39 @@ template <int B>
   }
 }
 
+// Neither variant may fuse a multiply and an add: that would round differently.
+template <int B>
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void MixRunAvx512(
+    const NetworkRun& run, const NetworkGains& gains) {
+  MixRunBody<B, Frames8>(run, gains);
+}
+
 template <int B>
 __attribute__((target("avx2"))) void MixRunAvx2(const NetworkRun& run, const NetworkGains& gains) {
-  MixRunBody<B>(run, gains);
+  MixRunBody<B, Frames4>(run, gains);
 }
 
 template <int B>
 void MixRunGeneric(const NetworkRun& run, const NetworkGains& gains) {
-  MixRunBody<B>(run, gains);
+  MixRunBody<B, Frames4>(run, gains);
 }
 
 using MixRunFunction = void (*)(const NetworkRun&, const NetworkGains&);
 
+template <int B>
+MixRunFunction ChooseMixRunFor() {
+  if (__builtin_cpu_supports("avx512f")) return MixRunAvx512<B>;
+  if (__builtin_cpu_supports("avx2")) return MixRunAvx2<B>;
+  return MixRunGeneric<B>;
+}
+
 MixRunFunction ChooseMixRun(int blockSize) {
-  const bool avx2 = __builtin_cpu_supports("avx2");
   switch (blockSize) {
-    case 2: return avx2 ? MixRunAvx2<2> : MixRunGeneric<2>;
-    case 4: return avx2 ? MixRunAvx2<4> : MixRunGeneric<4>;
-    case 8: return avx2 ? MixRunAvx2<8> : MixRunGeneric<8>;
-    case 16: return avx2 ? MixRunAvx2<16> : MixRunGeneric<16>;
-    default: return avx2 ? MixRunAvx2<1> : MixRunGeneric<1>;
+    case 2: return ChooseMixRunFor<2>();
+    case 4: return ChooseMixRunFor<4>();
+    case 8: return ChooseMixRunFor<8>();
+    case 16: return ChooseMixRunFor<16>();
+    default: return ChooseMixRunFor<1>();
   }
 }
 
@@ -219,6 +234,11 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
     diffuserLines[i].assign(static_cast<size_t>(std::max(1.0, samples)), 0.0);
   }
 
+  size_t longestDiffuser = 0;
+  for (int i = 0; i < diffusers; ++i) longestDiffuser = std::max(longestDiffuser, diffuserLines[i].size());
+  size_t zeroWrites = 0;
+  bool diffusersSilent = false;
+
   const MixRunFunction mixRun = ChooseMixRun(MixingBlockSize(row.mixingOrder));
   std::array<double, kRunFrames> y;
   for (size_t start = 0; start < frames;) {
@@ -226,18 +246,28 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
     for (int j = 0; j < kFdnLineCount; ++j)
       count = std::min(count, static_cast<size_t>(delays[j]) - position[j]);
 
-    for (size_t i = 0; i < count; ++i) {
-      double x = (start + i == 0) ? 1.0 : 0.0; // a unit impulse
-      for (int d = 0; d < diffusers; ++d) {
-        std::vector<double>& line = diffuserLines[d];
-        size_t& p = diffuserPosition[d];
-        const double v = line[p];
-        const double w = x + g * v;
-        line[p] = w;
-        if (++p == line.size()) p = 0;
-        x = v - g * w;
+    if (diffusersSilent) {
+      std::fill_n(y.begin(), count, 0.0);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        double x = (start + i == 0) ? 1.0 : 0.0; // a unit impulse
+        bool allZero = x == 0.0;
+        for (int d = 0; d < diffusers; ++d) {
+          std::vector<double>& line = diffuserLines[d];
+          size_t& p = diffuserPosition[d];
+          const double v = line[p];
+          const double w = x + g * v;
+          line[p] = w;
+          if (++p == line.size()) p = 0;
+          x = v - g * w;
+          allZero = allZero && w == 0.0;
+        }
+        y[i] = x;
+        zeroWrites = allZero ? zeroWrites + 1 : 0;
       }
-      y[i] = x;
+      // Once every slot of every diffuser has been overwritten with zero, the
+      // diffused input is exactly zero from then on.
+      diffusersSilent = zeroWrites >= longestDiffuser;
     }
 
     NetworkRun run;
