@@ -86,8 +86,9 @@ TEST(Vst3Controller, WithoutAHostRunLoopTheEditorsOneServes) {
   qmtest::MemoryStream stream;
   plug->getState(&stream);
   EXPECT_EQ(plug->idles, 1) << "no timer: getState ticks once first";
-  plug->createView(ViewType::kEditor);
+  if (IPlugView* view = plug->createView(ViewType::kEditor)) view->release();
   EXPECT_EQ(plug->idles, 2);
+  EXPECT_EQ(plug->createView("other"), nullptr);
 
   qmtest::RunLoop frameLoop;
   plug->OnEditorRunLoop(&frameLoop);
