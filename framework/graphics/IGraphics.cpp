@@ -38,6 +38,7 @@ IGraphics::~IGraphics() {
   mMsgBox.reset();
   mPlatform.reset();
   mControls.clear();
+  mRemoved.clear();
   mBackground.reset();
   if (mCairo) cairo_destroy(mCairo);
   if (mSurface) cairo_surface_destroy(mSurface);
@@ -125,6 +126,9 @@ void IGraphics::RemoveAllControls() {
   if (mCaptured) EndGesture(mCaptured);
   mCaptured = nullptr;
   mMouseOver = nullptr;
+  // A control's own handler may be what asked: the controls are deleted later,
+  // once no call of theirs is on the stack.
+  for (auto& c : mControls) mRemoved.push_back(std::move(c));
   mControls.clear();
   mFullRedraw = true;
 }
@@ -331,6 +335,7 @@ void IGraphics::DrawControl(IControl& c) {
 
 const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   mChanged.clear();
+  mRemoved.clear();
   mLastDrawCount = 0;
   EnsureSurface();
   full = full || mFullRedraw;

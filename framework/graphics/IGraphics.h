@@ -262,6 +262,7 @@ private:
 
   std::unique_ptr<IControl> mBackground;
   std::vector<std::unique_ptr<IControl>> mControls;
+  std::vector<std::unique_ptr<IControl>> mRemoved;   // deleted at the next frame
   IControl* mCaptured = nullptr;      // the control a press went to, until release
   int mCapturedParam = kNoParameter;  // the parameter whose gesture the press began
   IControl* mMouseOver = nullptr;

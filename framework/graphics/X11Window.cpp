@@ -77,6 +77,12 @@ int CatchShmError(Display*, XErrorEvent*) {
   return 0;
 }
 
+bool gXError = false;
+int CatchXError(Display*, XErrorEvent*) {
+  gXError = true;
+  return 0;
+}
+
 unsigned int CursorGlyph(ECursor c) {
   switch (c) {
     case ECursor::ARROW: return XC_left_ptr;
@@ -160,8 +166,16 @@ bool X11Window::Open() {
   if (!mParent.window) return false;
   mDisplay = XOpenDisplay(nullptr);
   if (!mDisplay) return false;
+  // A parent id the server does not know must fail here, not end the host
+  // through Xlib's default error handler.
   XWindowAttributes pa{};
-  if (!XGetWindowAttributes(mDisplay, mParent.window, &pa)) {
+  XSync(mDisplay, False);
+  gXError = false;
+  auto previous = XSetErrorHandler(CatchXError);
+  const Status known = XGetWindowAttributes(mDisplay, mParent.window, &pa);
+  XSync(mDisplay, False);
+  XSetErrorHandler(previous);
+  if (!known || gXError) {
     Close();
     return false;
   }

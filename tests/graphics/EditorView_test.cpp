@@ -256,4 +256,13 @@ TEST_F(EditorViewTest, ASecondAttachIsRefused) {
   EXPECT_EQ(view->removed(), kResultFalse);
 }
 
+TEST_F(EditorViewTest, AnUnknownParentWindowIsRefusedNotFatal) {
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff0ul), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(d.GetUI(), nullptr);
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_EQ(frame.refs, 1);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  view->removed();
+}
+
 } // namespace

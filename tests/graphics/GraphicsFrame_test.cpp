@@ -142,4 +142,24 @@ TEST(Delegate, ParameterValuesReachTheControls) {
   EXPECT_EQ(d.GetUI(), nullptr);
 }
 
+// A control whose press rebuilds the editor, as a restyle does.
+TEST(Controls, RemovingEveryControlFromAHandlerIsSafe) {
+  struct Rebuilder : ProbeControl {
+    using ProbeControl::ProbeControl;
+    void OnMouseDown(float, float, const iplug::igraphics::IMouseMod&) override {
+      GetUI()->RemoveAllControls();
+      GetUI()->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), nullptr));
+      ++draws;   // this object is still alive here
+    }
+  };
+  TestDelegate d;
+  auto g = MakeGraphics(d);
+  g->AttachControl(new Rebuilder(IRECT(0, 0, 50, 50), nullptr, TestDelegate::kMix));
+  g->OnMouseDown(10, 10, IMouseMod(true));
+  g->OnMouseUp(10, 10, IMouseMod());
+  EXPECT_EQ(g->NControls(), 1);
+  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size()) << "the gesture was closed";
+  g->DrawFrame();
+}
+
 } // namespace
