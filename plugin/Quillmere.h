@@ -162,6 +162,8 @@ public:
   // blocks that stored it; read the counter first.
   float GetDuckMeterDb() const { return mDuckMeterDb.load(std::memory_order_relaxed); }
   int32_t GetDuckMeterCounter() const { return mDuckMeterCounter.load(std::memory_order_acquire); }
+  // [host thread, audio stopped] The engine itself, for tests that watch its builds.
+  ReverbEngine& GetReverbEngine() { return mReverbEngine; }
 
 private:
   void DefineParameters();

@@ -1,0 +1,471 @@
+// The per-block chain of the plug-in class, driven through its audio-processor
+// interface and below it, with wiring a bundle host cannot ask for (two in, one out).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/DecayRules.h"
+#include "engine/ModelTable.h"
+#include "plugin/Quillmere.h"
+#include "support/AllocationCounter.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kMinusThreeDb = 0.7071067811865476;
+
+void KeepAtHome() {
+  static const bool done = [] {
+    const auto root = std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("TALLOWMOOR_DATA_DIR", (root / "tallowmoor").c_str(), 1);
+    ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    return true;
+  }();
+  (void)done;
+}
+
+struct Release {
+  void operator()(Quillmere* plug) const { plug->release(); }
+};
+using PlugPtr = std::unique_ptr<Quillmere, Release>;
+
+// One instance with its host-side buffers (64-bit), prepared for nIn -> nOut.
+class Chain {
+public:
+  Chain(int nIn, int nOut, int maxBlock, int32 mode, const std::vector<std::pair<int, double>>& params = {},
+        const std::function<void(Quillmere&)>& configure = {})
+      : mMaxBlock(maxBlock), mNIn(nIn), mNOut(nOut), mMode(mode) {
+    KeepAtHome();
+    mPlug.reset(new Quillmere(iplug::InstanceInfo{}));
+    mPlug->initialize(nullptr);
+    for (const auto& [index, value] : params) Set(index, value);
+    if (configure) configure(*mPlug);
+    SpeakerArrangement in = SpeakerArr::kStereo, out = SpeakerArr::kStereo;
+    if (nIn == 1 && nOut <= 2) in = SpeakerArr::kMono;
+    if (nIn == 1 && nOut == 1) out = SpeakerArr::kMono;
+    mPlug->setBusArrangements(&in, 1, &out, 1);
+    Setup(maxBlock);
+    mPlug->setActive(true);
+    mPlug->setProcessing(true);
+  }
+
+  void Setup(int maxBlock) {
+    ProcessSetup setup{mMode, kSample64, maxBlock, kRate};
+    ASSERT_EQ(mPlug->setupProcessing(setup), kResultOk);
+    mMaxBlock = maxBlock;
+  }
+
+  // Plain parameter value, as the framework sets it from a host queue.
+  void Set(int index, double value) {
+    iplug::IParam* param = mPlug->GetParam(index);
+    param->Set(value);
+    mPlug->OnParamChange(index, iplug::kHost, 0);
+  }
+
+  // One host call: `in` channels (nIn of them used), n frames; returns nOut channels.
+  // With noInput the host hands over no input bus at all.
+  std::vector<std::vector<double>> Process(const std::vector<std::vector<double>>& in, int n, double tempo = 120.0,
+                                           bool noInput = false) {
+    std::vector<double*> inPtr, outPtr;
+    // Never empty, so that even a block of 0 frames has channel pointers.
+    const size_t room = static_cast<size_t>(std::max(n, 1));
+    std::vector<std::vector<double>> out(static_cast<size_t>(mNOut), std::vector<double>(room, -7.0));
+    std::vector<std::vector<double>> inCopy = in;
+    for (auto& channel : inCopy) channel.resize(std::max(channel.size(), room));
+    for (int c = 0; c < mNIn; ++c) inPtr.push_back(inCopy[static_cast<size_t>(c)].data());
+    for (int c = 0; c < mNOut; ++c) outPtr.push_back(out[static_cast<size_t>(c)].data());
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = mNIn;
+    inBus.channelBuffers64 = inPtr.data();
+    outBus.numChannels = mNOut;
+    outBus.channelBuffers64 = outPtr.data();
+    ProcessContext context{};
+    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
+    context.tempo = tempo;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    ProcessData data{};
+    data.processMode = mMode;
+    data.symbolicSampleSize = kSample64;
+    data.numSamples = n;
+    data.numInputs = noInput ? 0 : 1;
+    data.numOutputs = 1;
+    data.inputs = noInput ? nullptr : &inBus;
+    data.outputs = &outBus;
+    data.processContext = &context;
+    EXPECT_EQ(mPlug->process(data), kResultOk);
+    for (auto& channel : out) channel.resize(static_cast<size_t>(n));
+    return out;
+  }
+
+  Quillmere& Plug() { return *mPlug; }
+  int MaxBlock() const { return mMaxBlock; }
+
+private:
+  PlugPtr mPlug;
+  int mMaxBlock;
+  int mNIn, mNOut;
+  int32 mMode;
+};
+
+// Deterministic test signal: noise bursts with silence between them.
+std::vector<std::vector<double>> Signal(int frames, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+  std::vector<std::vector<double>> s(2, std::vector<double>(static_cast<size_t>(frames)));
+  for (int k = 0; k < frames; ++k) {
+    const bool burst = (k / 2000) % 3 == 0;
+    s[0][static_cast<size_t>(k)] = burst ? uniform(random) : 0.0;
+    s[1][static_cast<size_t>(k)] = burst ? uniform(random) : 0.0;
+  }
+  return s;
+}
+
+std::vector<std::vector<double>> Slice(const std::vector<std::vector<double>>& s, int offset, int n) {
+  std::vector<std::vector<double>> out;
+  for (const auto& channel : s) out.emplace_back(channel.begin() + offset, channel.begin() + offset + n);
+  return out;
+}
+
+// Runs `signal` through the chain in host blocks of `block` frames.
+std::vector<std::vector<double>> RunBlocks(Chain& chain, const std::vector<std::vector<double>>& signal, int block,
+                                     int channels) {
+  const int frames = static_cast<int>(signal[0].size());
+  std::vector<std::vector<double>> out(static_cast<size_t>(channels));
+  for (int offset = 0; offset < frames; offset += block) {
+    const int n = std::min(block, frames - offset);
+    const auto piece = chain.Process(Slice(signal, offset, n), n);
+    for (int c = 0; c < channels; ++c)
+      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(), piece[static_cast<size_t>(c)].begin(),
+                                         piece[static_cast<size_t>(c)].end());
+  }
+  return out;
+}
+
+double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double worst = 0.0;
+  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) worst = std::max(worst, std::fabs(a[k] - b[k]));
+  return worst;
+}
+
+double Energy(const std::vector<double>& a) {
+  double sum = 0.0;
+  for (double x : a) sum += x * x;
+  return sum;
+}
+
+TEST(ProcessChain, StereoInMonoOutSumsTheWetPairAtMinusThreeDbAndTakesTheDryFromTheFirstInput) {
+  const std::vector<std::pair<int, double>> mix{{kParamMix, 50.0}};
+  Chain stereo(2, 2, 512, kOffline, mix);
+  Chain mono(2, 1, 512, kOffline, mix);
+  const auto signal = Signal(24000, 7);
+  const auto wide = RunBlocks(stereo, signal, 512, 2);
+  const auto folded = RunBlocks(mono, signal, 512, 1);
+  const double dry = std::cos(0.5 * 1.5707963267948966);
+  double worst = 0.0, wetEnergy = 0.0;
+  for (size_t k = 0; k < signal[0].size(); ++k) {
+    const double wetSum = wide[0][k] + wide[1][k] - (signal[0][k] + signal[1][k]) * dry;
+    const double expected = wetSum * kMinusThreeDb + signal[0][k] * dry;
+    worst = std::max(worst, std::fabs(folded[0][k] - expected));
+    wetEnergy += wetSum * wetSum;
+  }
+  EXPECT_GT(wetEnergy, 1.0) << "the reverb sounds";
+  EXPECT_LT(worst, 1e-9);
+}
+
+TEST(ProcessChain, MonoInStereoOutSendsTheDryToBothOutputsAndKeepsTheWetImage) {
+  Chain chain(1, 2, 256, kOffline, {{kParamMix, 50.0}});
+  const auto signal = Signal(12000, 3);
+  const auto out = RunBlocks(chain, signal, 256, 2);
+  const double dry = std::cos(0.5 * 1.5707963267948966);
+  std::vector<double> wetLeft, wetRight;
+  for (size_t k = 0; k < signal[0].size(); ++k) {
+    wetLeft.push_back(out[0][k] - signal[0][k] * dry);
+    wetRight.push_back(out[1][k] - signal[0][k] * dry);
+  }
+  EXPECT_GT(Energy(wetLeft), 1.0);
+  EXPECT_GT(MaxDifference(wetLeft, wetRight), 0.01) << "left and right wet differ";
+}
+
+TEST(ProcessChain, ABlockLongerThanPreparedIsProcessedWholeInPieces) {
+  Chain whole(2, 2, 256, kOffline);
+  Chain pieces(2, 2, 256, kOffline);
+  const auto signal = Signal(4 * 1000, 11);
+  whole.Process(Slice(signal, 0, 0), 0); // sets the connected channels for the direct calls
+  std::vector<std::vector<double>> in = signal;
+  std::vector<std::vector<double>> out(2, std::vector<double>(signal[0].size(), -7.0));
+  double* inPtr[2] = {in[0].data(), in[1].data()};
+  double* outPtr[2] = {out[0].data(), out[1].data()};
+  whole.Plug().ProcessBlock(inPtr, outPtr, 1000);
+  for (int c = 0; c < 2; ++c) {
+    inPtr[c] += 1000;
+    outPtr[c] += 1000;
+  }
+  whole.Plug().ProcessBlock(inPtr, outPtr, 3000);
+  const auto expected = RunBlocks(pieces, signal, 256, 2);
+  EXPECT_LT(MaxDifference(out[0], expected[0]), 1e-12);
+  EXPECT_LT(MaxDifference(out[1], expected[1]), 1e-12);
+  EXPECT_GT(Energy(out[0]), 1.0);
+}
+
+TEST(ProcessChain, BypassPassesTheInputFreezesTheReverbAndShowsNoDucking) {
+  const std::vector<std::pair<int, double>> duck{{kParamDuck, 12.0}};
+  Chain bypassed(2, 2, 256, kOffline, duck);
+  Chain plain(2, 2, 256, kOffline, duck);
+  const auto first = Signal(2048, 5);
+  RunBlocks(bypassed, first, 256, 2);
+  RunBlocks(plain, first, 256, 2);
+
+  bypassed.Set(kParamBypass, 1.0);
+  const auto other = Signal(1024, 9);
+  const int32_t counter = bypassed.Plug().GetDuckMeterCounter();
+  const auto passed = RunBlocks(bypassed, other, 256, 2);
+  EXPECT_EQ(passed[0], other[0]);
+  EXPECT_EQ(passed[1], other[1]);
+  EXPECT_EQ(bypassed.Plug().GetDuckMeterDb(), 0.0f);
+  EXPECT_EQ(bypassed.Plug().GetDuckMeterCounter(), counter + 4);
+
+  // Back on, the reverb goes on exactly where it stopped.
+  bypassed.Set(kParamBypass, 0.0);
+  const auto after = Signal(4096, 13);
+  const auto resumed = RunBlocks(bypassed, after, 256, 2);
+  const auto reference = RunBlocks(plain, after, 256, 2);
+  EXPECT_LT(MaxDifference(resumed[0], reference[0]), 1e-12);
+  EXPECT_LT(MaxDifference(resumed[1], reference[1]), 1e-12);
+}
+
+TEST(ProcessChain, MixZeroGlidesToTheDryInput) {
+  Chain chain(2, 2, 512, kOffline);
+  RunBlocks(chain, Signal(4096, 1), 512, 2);
+  chain.Set(kParamMix, 0.0);
+  const auto signal = Signal(48000, 2);
+  const auto out = RunBlocks(chain, signal, 512, 2);
+  // The first samples still carry wet signal; after a second only the dry is left.
+  EXPECT_GT(std::fabs(out[0][10] - signal[0][10]), 1e-3);
+  const auto tail = [](const std::vector<double>& v) { return std::vector<double>(v.end() - 4096, v.end()); };
+  EXPECT_LT(MaxDifference(tail(out[0]), tail(signal[0])), 1e-12);
+  EXPECT_LT(MaxDifference(tail(out[1]), tail(signal[1])), 1e-12);
+}
+
+TEST(ProcessChain, AnEmptyBlockProcessesNothingButTheMeterMoves) {
+  Chain chain(2, 2, 256, kOffline);
+  const int32_t counter = chain.Plug().GetDuckMeterCounter();
+  const auto out = chain.Process(Slice(Signal(16, 1), 0, 0), 0);
+  EXPECT_TRUE(out[0].empty());
+  EXPECT_EQ(chain.Plug().GetDuckMeterCounter(), counter + 1);
+}
+
+TEST(ProcessChain, NoInputChannelFeedsSilenceWhileTheTailKeepsSounding) {
+  Chain cut(2, 2, 256, kOffline);
+  Chain fed(2, 2, 256, kOffline);
+  const auto lead = Signal(2048, 4);
+  RunBlocks(cut, lead, 256, 2);
+  RunBlocks(fed, lead, 256, 2);
+  const std::vector<std::vector<double>> silence(2, std::vector<double>(256, 0.0));
+  double worst = 0.0, energy = 0.0;
+  for (int b = 0; b < 16; ++b) {
+    const auto a = cut.Process(silence, 256, 120.0, true);
+    const auto expected = fed.Process(silence, 256);
+    worst = std::max(worst, MaxDifference(a[0], expected[0]));
+    energy += Energy(a[0]);
+  }
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_GT(energy, 1e-3);
+}
+
+struct BadSample {
+  const char* name;
+  double value;
+};
+
+class ProcessChainGuard : public ::testing::TestWithParam<BadSample> {};
+
+// The engine zeroes a non-finite input, so its own output stays sound: after the
+// guard has put the dry input in place of the block, the next block matches a
+// chain whose mono input was 0 there.
+TEST_P(ProcessChainGuard, ANonFiniteInputRestoresTheDryBlockAndTheNextBlockIsNormal) {
+  Chain guarded(2, 2, 256, kOffline, {{kParamMix, 50.0}});
+  Chain reference(2, 2, 256, kOffline, {{kParamMix, 50.0}});
+  ASSERT_TRUE(guarded.Plug().OutputGuardEnabled());
+  const auto lead = Signal(1024, 21);
+  RunBlocks(guarded, lead, 256, 2);
+  RunBlocks(reference, lead, 256, 2);
+
+  auto bad = Signal(256, 22);
+  auto cancelled = bad;
+  bad[1][100] = GetParam().value;
+  cancelled[1][100] = -bad[0][100];
+  const auto restored = guarded.Process(bad, 256);
+  reference.Process(cancelled, 256);
+  EXPECT_EQ(restored[0], bad[0]);
+  auto expected = bad[1];
+  expected[100] = 0.0; // the bad captured sample
+  EXPECT_EQ(restored[1], expected);
+
+  const auto next = Signal(2048, 23);
+  const auto a = RunBlocks(guarded, next, 256, 2);
+  const auto b = RunBlocks(reference, next, 256, 2);
+  EXPECT_LT(MaxDifference(a[0], b[0]), 1e-12);
+  EXPECT_LT(MaxDifference(a[1], b[1]), 1e-12);
+  EXPECT_GT(Energy(a[0]), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ProcessChainGuard,
+                         ::testing::Values(BadSample{"NaN", std::numeric_limits<double>::quiet_NaN()},
+                                           BadSample{"PlusInfinity", std::numeric_limits<double>::infinity()},
+                                           BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessChain, AnInputBeyondTheFloatRangeBreaksTheWetAndTheEngineIsRebuilt) {
+  Chain chain(2, 2, 256, kOffline, {{kParamMix, 50.0}});
+  RunBlocks(chain, Signal(1024, 31), 256, 2);
+  auto huge = Signal(256, 32);
+  huge[0][10] = 1e300; // finite as a double, infinite once the convolver has it as a float
+  const auto restored = chain.Process(huge, 256);
+  EXPECT_EQ(restored[0][10], 0.0) << "beyond the float range the captured sample is bad too";
+  EXPECT_EQ(restored[0][11], huge[0][11]);
+
+  // The poisoned impulse responses are gone: no block trips the guard again (a
+  // restored block would equal its input), and the rebuilt response sounds.
+  const double dry = std::cos(0.5 * 1.5707963267948966);
+  bool wetAgain = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!wetAgain && std::chrono::steady_clock::now() < deadline) {
+    auto block = Signal(256, 33);
+    const auto out = chain.Process(block, 256);
+    ASSERT_GT(MaxDifference(out[0], block[0]), 0.05) << "the guard tripped again";
+    for (int c = 0; c < 2; ++c)
+      for (size_t k = 0; k < 256; ++k)
+        if (std::fabs(out[static_cast<size_t>(c)][k] - block[static_cast<size_t>(c)][k] * dry) > 1e-6) wetAgain = true;
+    if (!wetAgain) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(wetAgain);
+}
+
+TEST(ProcessChain, ResetWithTheSameSetUpKeepsTheSoundingReverb) {
+  Chain twice(2, 2, 256, kOffline);
+  Chain once(2, 2, 256, kOffline);
+  const auto lead = Signal(2048, 41);
+  RunBlocks(twice, lead, 256, 2);
+  RunBlocks(once, lead, 256, 2);
+  twice.Setup(256);
+  twice.Plug().setProcessing(false); // stopping processing resets too
+  twice.Plug().setProcessing(true);
+  const std::vector<std::vector<double>> silence(2, std::vector<double>(8192, 0.0));
+  const auto a = RunBlocks(twice, silence, 256, 2);
+  const auto b = RunBlocks(once, silence, 256, 2);
+  EXPECT_GT(Energy(a[0]), 1e-3) << "the tail still rings";
+  EXPECT_LT(MaxDifference(a[0], b[0]), 1e-12);
+
+  // A new block size prepares everything again: the tail is gone.
+  twice.Setup(128);
+  const auto fresh = RunBlocks(twice, silence, 128, 2);
+  EXPECT_EQ(Energy(fresh[0]), 0.0);
+}
+
+TEST(ProcessChain, TheResetReportsTheTailOfTheLongestResponse) {
+  Chain chain(2, 2, 256, kOffline);
+  EXPECT_EQ(static_cast<int>(chain.Plug().getTailSamples()), MaxTailSamples(kRate) + 4096 + 48000);
+}
+
+// Tempo changes every block with Sync on: rebuilds come at most once a quarter
+// second. Every build's decay tells which block's tempo it was made for.
+TEST(ProcessChain, ATempoChangeEveryBlockRebuildsAtMostOncePerQuarterSecond) {
+  constexpr int kBlock = 64;
+  constexpr int kDecayNote = 10; // "1 bar": 4 beats in 4/4
+  std::mutex mutex;
+  std::vector<float> built;
+  Chain chain(2, 2, kBlock, kOffline, {{kParamSync, 1.0}, {kParamDecayNote, kDecayNote}}, [&](Quillmere& plug) {
+    plug.GetReverbEngine().mBuildObserver = [&](int32_t, float decay, bool) {
+      std::lock_guard<std::mutex> lock(mutex);
+      built.push_back(decay);
+    };
+  });
+  const auto tempoOf = [](int block) { return 100.0 + 0.05 * block; };
+  const std::vector<std::vector<double>> silence(2, std::vector<double>(kBlock, 0.0));
+  constexpr int kBlocks = 1500; // two seconds
+  for (int b = 0; b < kBlocks; ++b) {
+    chain.Process(silence, kBlock, tempoOf(b));
+    if (b % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the builder look
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<float> decays;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      decays = built;
+    }
+    if (decays.size() >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  // Prepare's own build comes first; the rest were asked for by the tempo watch.
+  ASSERT_GE(decays.size(), 2u) << "a tempo change with Sync on rebuilds";
+  const double k = ModelTable[0].rt60[4];
+  std::vector<int> blocks;
+  for (size_t i = 1; i < decays.size(); ++i) {
+    const double tempo = 4.0 * 60.0 / (decays[i] * k);
+    blocks.push_back(static_cast<int>(std::lround((tempo - 100.0) / 0.05)));
+  }
+  for (size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_GE(blocks[i] - blocks[i - 1], 12000 / kBlock) << "builds for blocks " << blocks[i - 1] << " and " << blocks[i];
+  EXPECT_LE(blocks.size(), static_cast<size_t>(kBlocks * kBlock / 12000 + 1));
+}
+
+// Real-time safety: random block sizes and every parameter automated every block.
+TEST(ProcessChain, AHundredThousandAutomatedBlocksAllocateNothing) {
+  constexpr int kMaxBlock = 256;
+  Chain chain(2, 2, kMaxBlock, kRealtime);
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> size(0, kMaxBlock);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::vector<double>> in(2, std::vector<double>(kMaxBlock));
+  std::vector<std::vector<double>> out(2, std::vector<double>(kMaxBlock));
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < kMaxBlock; ++k) in[static_cast<size_t>(c)][static_cast<size_t>(k)] = unit(random) - 0.5;
+  std::vector<int> sizes(100000);
+  std::vector<double> values(sizes.size() * kNumParams);
+  for (int& s : sizes) s = size(random);
+  for (double& v : values) v = unit(random);
+  chain.Process(Slice(in, 0, 0), 0); // wiring for the direct calls
+  double* inPtr[2] = {in[0].data(), in[1].data()};
+  double* outPtr[2] = {out[0].data(), out[1].data()};
+  Quillmere& plug = chain.Plug();
+
+  size_t allocations = 0, frees = 0;
+  {
+    qmtest::AllocationScope scope;
+    for (size_t b = 0; b < sizes.size(); ++b) {
+      for (int i = 0; i < kNumParams; ++i) {
+        // Bypass on only now and then, so most blocks run the whole chain.
+        const double v = i == kParamBypass ? (values[b * kNumParams + static_cast<size_t>(i)] > 0.95 ? 1.0 : 0.0)
+                                           : values[b * kNumParams + static_cast<size_t>(i)];
+        plug.GetParam(i)->SetNormalized(v);
+        plug.OnParamChange(i, iplug::kHost, 0);
+      }
+      plug.ProcessBlock(inPtr, outPtr, sizes[b]);
+    }
+    allocations = scope.Allocations();
+    frees = scope.Frees();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(frees, 0u);
+  EXPECT_GT(Energy(out[0]), 0.0) << "the chain ran";
+}
+
+} // namespace
