@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+// A fused multiply-add would round differently from the plain computation.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 namespace {
 
 typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));

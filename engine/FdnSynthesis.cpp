@@ -5,6 +5,14 @@
 #include <cstring>
 #include <vector>
 
+// A fused multiply-add would round differently from the plain computation.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#define QM_NO_FP_CONTRACT
+#else
+#define QM_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#endif
+
 namespace {
 
 constexpr double kMinDelaySamples = 2.0;
@@ -164,7 +172,7 @@ template <int B, class V>
 
 // Neither variant may fuse a multiply and an add: that would round differently.
 template <int B>
-__attribute__((target("avx512f"), optimize("fp-contract=off"))) void MixRunAvx512(
+__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT void MixRunAvx512(
     const NetworkRun& run, const NetworkGains& gains) {
   MixRunBody<B, Frames8>(run, gains);
 }

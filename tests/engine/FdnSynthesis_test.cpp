@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/ReferenceImpulse.h"
+
 namespace {
 
 using Delays = std::array<int32_t, kFdnLineCount>;
@@ -257,6 +259,43 @@ TEST(FdnSynthesis, TheLosslessNetworkDoesNotDecay) {
     const double late = Energy(raw.left, 120000, 144000);
     EXPECT_GT(early, 0.0) << "row " << r;
     EXPECT_NEAR(10.0 * std::log10(late / early), 0.0, 1.0) << "row " << r;
+  }
+}
+
+struct OutOfRangeCase {
+  const char* name;
+  int baseRow;
+  int32_t mixingOrder;
+  int32_t diffuserCount;
+  double diffuserGain;
+  double sampleRate;
+  int32_t frames;
+};
+
+TEST(FdnSynthesis, ClampedFieldsAndOddRatesMatchTheFrameByFrameNetwork) {
+  const OutOfRangeCase cases[] = {
+      {"OrderZero", 0, 0, 6, 0.7, 48000, 5000},
+      {"OrderNegative", 0, -3, 6, 0.7, 48000, 5000},
+      {"OrderHundred", 3, 100, 1, 0.3, 48000, 5000},
+      {"OrderTwelve", 5, 12, 2, 0.3, 44100, 9000},
+      {"NineDiffusers", 2, 4, 9, 0.5, 48000, 5000},
+      {"NegativeDiffusers", 2, 4, -1, 0.5, 48000, 5000},
+      {"DiffuserGainTooLarge", 6, 4, 2, 2.0, 48000, 5000},
+      {"DiffuserGainNegative", 6, 4, 2, -1.0, 48000, 5000},
+      {"EightKilohertz", 0, 16, 6, 0.7, 8000, 4000},
+      {"TinyRateShortLines", 0, 16, 6, 0.7, 100, 3000}, // 2-sample delays, 1-sample diffusers
+      {"HighRate", 5, 8, 2, 0.3, 384000, 70000},
+      {"OneFrame", 0, 16, 6, 0.7, 48000, 1},
+  };
+  for (const OutOfRangeCase& c : cases) {
+    ModelRow row = ModelTable[c.baseRow];
+    row.mixingOrder = c.mixingOrder;
+    row.diffuserCount = c.diffuserCount;
+    row.diffuserGain = c.diffuserGain;
+    const StereoImpulse raw = SynthesizeFdnImpulse(row, c.sampleRate, c.frames);
+    const StereoImpulse expected = reference::Synthesize(row, c.sampleRate, c.frames);
+    EXPECT_EQ(raw.left, expected.left) << c.name;
+    EXPECT_EQ(raw.right, expected.right) << c.name;
   }
 }
 
