@@ -115,7 +115,7 @@ struct NetworkRun {
   size_t frames;
 };
 
-// One frame, or four frames side by side when T is a vector: taps, mixing, write-back.
+// One frame, or several side by side when T is a vector: taps, mixing, write-back.
 template <int B, class T>
 [[gnu::always_inline]] inline void MixFrames(T* o, const T& y, T& left, T& right,
                                              const NetworkGains& gains, double scale) {
@@ -243,7 +243,8 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
   }
 
   size_t longestDiffuser = 0;
-  for (int i = 0; i < diffusers; ++i) longestDiffuser = std::max(longestDiffuser, diffuserLines[i].size());
+  for (int i = 0; i < diffusers; ++i)
+    longestDiffuser = std::max(longestDiffuser, diffuserLines[i].size());
   size_t zeroWrites = 0;
   bool diffusersSilent = false;
 
@@ -268,7 +269,7 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
           line[p] = w;
           if (++p == line.size()) p = 0;
           x = v - g * w;
-          allZero = allZero && w == 0.0;
+          allZero = allZero && w == 0.0 && !std::signbit(w); // +0 keeps the output +0 too
         }
         y[i] = x;
         zeroWrites = allZero ? zeroWrites + 1 : 0;
