@@ -13,8 +13,12 @@
 namespace bundletest {
 
 inline std::string BundlePath() {
-  const char* build = std::getenv("QM_BUILD_DIR");
-  return std::string(build ? build : ".") + "/Quillmere.vst3";
+  if (const char* build = std::getenv("QM_BUILD_DIR")) return std::string(build) + "/Quillmere.vst3";
+#ifdef QM_BUNDLE_PATH
+  return QM_BUNDLE_PATH;
+#else
+  return "Quillmere.vst3";
+#endif
 }
 
 // Points the plug-in's data folders at a fresh temporary folder and its update
