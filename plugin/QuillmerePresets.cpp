@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <pwd.h>
-#include <unistd.h>
 
+#include "framework/IPlugPaths.h"
 #include "framework/graphics/IGraphics.h"
 #include "plugin/EditorSizeRules.h"
 #include "plugin/Quillmere.h"
@@ -35,20 +33,6 @@ constexpr const char* kSaveFailed = "Could not save the preset: ";
 constexpr const char* kDeleteFailed = "Could not delete the preset: ";
 // A stored window scale this close to the current one leaves the window alone.
 constexpr float kWindowScaleTolerance = 0.01f;
-
-// The per-user application-data folder: $XDG_DATA_HOME, else ~/.local/share.
-// Relative values are ignored, as the XDG rules say. Empty when there is no home.
-fs::path AppDataDir()
-{
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return fs::path(data);
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
-    const passwd* user = getpwuid(getuid());
-    home = user ? user->pw_dir : nullptr;
-  }
-  if (!home || home[0] != '/') return {};
-  return fs::path(home) / ".local" / "share";
-}
 
 // Something, of any kind, at the path (links followed).
 bool SomethingExistsAt(const fs::path& path)
@@ -103,8 +87,11 @@ bool DeleteFileOrError(const fs::path& path, std::string& error)
 
 fs::path Quillmere::UserPresetsDir()
 {
-  const fs::path appData = AppDataDir();
-  return appData.empty() ? fs::path() : UserPresetsDirIn(appData);
+  std::string appData;
+  iplug::AppSupportPath(appData);
+  // Without a home folder there is no preset folder; a relative one would land
+  // wherever the host runs.
+  return appData.empty() ? fs::path() : UserPresetsDirIn(fs::path(appData));
 }
 
 std::vector<PresetRecord> Quillmere::ListUserPresets() const
