@@ -67,6 +67,13 @@ void JsonReader::SkipWhitespace() {
   }
 }
 
+bool JsonReader::Take(char c) {
+  SkipWhitespace();
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
 bool JsonReader::ParseValue(JsonValue& value, int depth) {
   if (depth > kMaxJsonDepth) return false;
   SkipWhitespace();
@@ -79,45 +86,27 @@ bool JsonReader::ParseValue(JsonValue& value, int depth) {
   if (c == '[') {
     value.type = JsonType::kArray;
     ++pos;
-    SkipWhitespace();
-    if (pos < text.size() && text[pos] == ']') {
-      ++pos;
-      return true;
-    }
+    if (Take(']')) return true;
     for (;;) {
       JsonValue element;
       if (!ParseValue(element, depth + 1)) return false;
       value.array.push_back(std::move(element));
-      SkipWhitespace();
-      if (pos >= text.size()) return false;
-      const char next = text[pos++];
-      if (next == ',') continue;
-      return next == ']';
+      if (!Take(',')) return Take(']');
     }
   }
   if (c == '{') {
     value.type = JsonType::kObject;
     ++pos;
-    SkipWhitespace();
-    if (pos < text.size() && text[pos] == '}') {
-      ++pos;
-      return true;
-    }
+    if (Take('}')) return true;
     for (;;) {
       SkipWhitespace();
       std::string key;
       if (!ReadString(key)) return false;
-      SkipWhitespace();
-      if (pos >= text.size() || text[pos] != ':') return false;
-      ++pos;
+      if (!Take(':')) return false;
       JsonValue member;
       if (!ParseValue(member, depth + 1)) return false;
       value.members.emplace_back(std::move(key), std::move(member));
-      SkipWhitespace();
-      if (pos >= text.size()) return false;
-      const char next = text[pos++];
-      if (next == ',') continue;
-      return next == '}';
+      if (!Take(',')) return Take('}');
     }
   }
   if (c == 't') {

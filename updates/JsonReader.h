@@ -55,6 +55,8 @@ struct JsonReader {
   bool ReadString(std::string& out);
 
 private:
+  // Skips whitespace, then consumes c when it comes next.
+  bool Take(char c);
   bool ReadWord(const char* word);
   bool ReadNumber(JsonValue& value);
   bool ReadHex4(std::uint32_t& unit);

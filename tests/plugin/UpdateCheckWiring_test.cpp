@@ -7,6 +7,7 @@
 
 #include "tests/updates/LocalHttpServer.h"
 #include "tests/updates/TestFolder.h"
+#include "tests/updates/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 using namespace std::chrono_literals;
 using namespace tallowmoor::updates;
+using qmtest::SecondsSince;
+using qmtest::WaitUntil;
 
 namespace {
 
@@ -26,19 +29,6 @@ struct Release {
   void operator()(Quillmere* plugin) const { plugin->release(); }
 };
 using Instance = std::unique_ptr<Quillmere, Release>;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename Predicate> bool WaitUntil(Predicate done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 std::optional<UpdateOffer> PublishedOffer(const UpdateCheck& check) {
   std::lock_guard lock(check.mMutex);

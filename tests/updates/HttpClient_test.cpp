@@ -2,6 +2,7 @@
 
 #include "LocalHttpServer.h"
 #include "TestFolder.h"
+#include "Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using tallowmoor::platform::HttpPost;
 using tallowmoor::platform::HttpResult;
 using qmtest::HttpResponse;
 using qmtest::LocalHttpServer;
+using qmtest::SecondsSince;
 
 namespace {
 
@@ -30,10 +32,6 @@ void ExpectFailed(const HttpResult& result, const std::string& what) {
   EXPECT_EQ(result.status, 0) << what;
   EXPECT_TRUE(result.body.empty()) << what;
   EXPECT_EQ(result.retryAfter, 0) << what;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(HttpClient, ReturnsEveryStatusWithItsBodyAndFollowsNoRedirect) {

@@ -5,6 +5,7 @@
 
 #include "LocalHttpServer.h"
 #include "TestFolder.h"
+#include "Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ using namespace std::chrono_literals;
 using namespace tallowmoor::updates;
 using qmtest::HttpResponse;
 using qmtest::LocalHttpServer;
+using qmtest::SecondsSince;
+using qmtest::WaitUntil;
 
 namespace {
 
@@ -25,19 +28,6 @@ UpdateWorkerTiming QuickTiming() {
   timing.wakeInterval = 10ms;
   timing.repeatInterval = 60ms;
   return timing;
-}
-
-template <typename Predicate> bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(UpdateCheckWorker, RunsAfterTheFirstDelayAndThenRepeats) {
