@@ -144,6 +144,8 @@ public:
   int GetAccentScheme() const { return mAccentScheme.load(); }
   bool IsRestyleRequested() const { return mRestyleRequested.load(); }
   const std::string& GetTrackTitle() const { return mTrackTitle; }
+  // The host track's colour as 0xRRGGBB, or -1 for none.
+  int GetTrackColour() const { return mLastTrackColour; }
   float GetScreenScale() const { return mScreenScale; }
   // The editor size the last state read stored (0 x 0 before any).
   int GetStoredEditorWidth() const { return mStoredEditorWidth; }
