@@ -282,6 +282,12 @@ private:
   int mLastDrawCount = 0;
 };
 
+// The graphics context for an editor of width x height design pixels; the
+// platform window comes later, when the view is attached. Allocates.
+inline IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f) {
+  return new IGraphics(delegate, width, height, fps, scale);
+}
+
 // What the VST3 view hands OpenWindow on Linux.
 struct LinuxParent {
   unsigned long window = 0;   // the host's X11 parent window
