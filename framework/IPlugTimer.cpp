@@ -14,10 +14,14 @@ public:
   explicit TimerHandler(std::function<void()> tick) : mTick(std::move(tick)) {}
   virtual ~TimerHandler() = default;
 
+  // A tick may stop the timer; the extra reference keeps the handler alive until
+  // the tick has returned.
   void PLUGIN_API onTimer() override {
-    if (mTick) mTick();
+    addRef();
+    if (mActive && mTick) mTick();
+    release();
   }
-  void Detach() { mTick = nullptr; }
+  void Detach() { mActive = false; }
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
     if (!obj) return Steinberg::kInvalidArgument;
@@ -39,6 +43,7 @@ public:
 
 private:
   std::function<void()> mTick;
+  bool mActive = true;
   std::atomic<Steinberg::uint32> mRefCount{1};
 };
 

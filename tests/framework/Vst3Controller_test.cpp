@@ -261,3 +261,22 @@ TEST(Vst3Controller, PresetSlotStoresFirstAndRestoresLater) {
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.4);
   EXPECT_FALSE(plug->RestorePreset(1));
 }
+
+TEST(Vst3Controller, ATickThatClosesTheEditorStopsTheTimerSafely) {
+  struct ClosingPlug : TestPlug {
+    void OnIdle() override {
+      ++idles;
+      OnEditorRunLoop(nullptr); // the editor went away during the tick
+    }
+  };
+  auto* plug = new ClosingPlug();
+  qmtest::RunLoop frameLoop;
+  plug->OnEditorRunLoop(&frameLoop);
+  ASSERT_EQ(frameLoop.timers.size(), 1u);
+  frameLoop.Tick();
+  EXPECT_EQ(plug->idles, 1);
+  EXPECT_TRUE(frameLoop.timers.empty());
+  frameLoop.Tick();
+  EXPECT_EQ(plug->idles, 1);
+  plug->release();
+}
