@@ -25,7 +25,7 @@ namespace {
 // A stored state is a few hundred bytes; anything beyond this is not ours.
 constexpr int kMaxStateBytes = 64 << 20;
 // Longest text a host may hand to getParamValueByString that we look at.
-constexpr int kMaxTypedTextUnits = 256;
+constexpr int kMaxTypedTextUnits = 128;
 
 template <class Interface>
 bool Matches(const TUID iid) {
