@@ -50,6 +50,29 @@ bool NegotiateBusses(PluginInstance& instance, int inputChannels, int wantedOutp
   return true;
 }
 
+// The settings reach the processor in a parameter flush under a set-up one
+// sample longer than the render's, then the render's own set-up follows: a
+// plug-in that prepares itself in setupProcessing starts the render with the
+// settings in place, not gliding or rebuilding into them.
+bool SendSettingsBeforeSetUp(PluginInstance& instance, const ProcessConfig& config,
+                             const std::vector<ParameterSetting>& settings, std::string& error) {
+  if (!instance.Prepare(config.sampleRate, config.maxBlock + 1, config.processMode, config.sampleSize, error))
+    return false;
+  ProcessDriver driver(instance.Processor(), config);
+  for (const ParameterSetting& s : settings) {
+    instance.SetControllerValue(s.id, s.normalized);
+    driver.InputChanges().Add(s.id, 0, s.normalized);
+  }
+  bool ok = instance.StartProcessing(error);
+  if (ok && driver.Flush() != kResultOk) {
+    error = "the plug-in refused the parameter flush";
+    ok = false;
+  }
+  instance.StopProcessing();
+  instance.Deactivate();
+  return ok;
+}
+
 } // namespace
 
 bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
@@ -79,6 +102,7 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
   config.timeSigNumerator = options.timeSigNumerator;
   config.timeSigDenominator = options.timeSigDenominator;
 
+  if (!options.settings.empty() && !SendSettingsBeforeSetUp(instance, config, options.settings, error)) return false;
   if (!instance.Prepare(config.sampleRate, maxBlock, config.processMode, config.sampleSize, error)) return false;
   const uint32 tail = instance.Processor()->getTailSamples();
   report.reportedTail = tail == kInfiniteTail ? -1 : static_cast<long long>(tail);
@@ -88,10 +112,6 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
                                : std::min<long long>(tail == kInfiniteTail ? maxTail : tail, maxTail);
 
   ProcessDriver driver(instance.Processor(), config);
-  for (const ParameterSetting& s : options.settings) {
-    instance.SetControllerValue(s.id, s.normalized);
-    driver.InputChanges().Add(s.id, 0, s.normalized);
-  }
   std::vector<AutomationPoint> automation = options.automation;
   std::stable_sort(automation.begin(), automation.end(),
                    [](const AutomationPoint& a, const AutomationPoint& b) { return a.frame < b.frame; });

@@ -55,9 +55,9 @@ struct RenderReport {
 constexpr double kMaxTailSeconds = 30.0;
 
 // Renders `input` through an initialised, inactive instance and leaves it
-// inactive again: bus arrangements (a refused one first), set-up, activation,
-// processing on an audio thread of its own while this thread runs the host's
-// run loop, then the reverse order.
+// inactive again: bus arrangements (a refused one first), the settings in a
+// parameter flush, set-up, activation, processing on an audio thread of its own
+// while this thread runs the host's run loop, then the reverse order.
 bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
             AudioBuffer& output, RenderReport& report, std::string& error);
 
