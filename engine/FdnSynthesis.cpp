@@ -100,6 +100,8 @@ constexpr size_t kRunFrames = 256;
 
 typedef double Frames4 __attribute__((vector_size(4 * sizeof(double))));
 typedef double Frames8 __attribute__((vector_size(8 * sizeof(double))));
+typedef uint64_t Bits4 __attribute__((vector_size(4 * sizeof(uint64_t))));
+typedef uint64_t Bits8 __attribute__((vector_size(8 * sizeof(uint64_t))));
 
 struct NetworkGains {
   double left[kFdnLineCount];
@@ -170,6 +172,80 @@ template <int B, class V>
   }
 }
 
+struct DiffuserLine {
+  double* data;
+  size_t length;
+  size_t position;
+};
+
+// Passes a run of frames through the allpass diffusers in order, in place. Frames no
+// further apart than a diffuser's line are independent in it, so they go side by
+// side. Returns whether every value written to the lines was +0.
+template <class V, class Bits>
+[[gnu::always_inline]] inline bool DiffuseRunBody(DiffuserLine* lines, int count, double g,
+                                                  double* x, size_t frames) {
+  constexpr size_t kWidth = sizeof(V) / sizeof(double);
+  Bits written = {};
+  uint64_t writtenScalar = 0;
+  for (int d = 0; d < count; ++d) {
+    DiffuserLine& line = lines[d];
+    for (size_t i = 0; i < frames;) {
+      const size_t chunk = std::min(frames - i, line.length - line.position);
+      double* slot = line.data + line.position;
+      double* in = x + i;
+      size_t k = 0;
+      for (; k + kWidth <= chunk; k += kWidth) {
+        V v, input;
+        std::memcpy(&v, slot + k, sizeof(V));
+        std::memcpy(&input, in + k, sizeof(V));
+        const V w = input + g * v;
+        const V out = v - g * w;
+        std::memcpy(slot + k, &w, sizeof(V));
+        std::memcpy(in + k, &out, sizeof(V));
+        Bits bits;
+        std::memcpy(&bits, &w, sizeof(V));
+        written |= bits;
+      }
+      for (; k < chunk; ++k) {
+        const double v = slot[k];
+        const double w = in[k] + g * v;
+        slot[k] = w;
+        in[k] = v - g * w;
+        uint64_t bits;
+        std::memcpy(&bits, &w, sizeof(w));
+        writtenScalar |= bits;
+      }
+      line.position += chunk;
+      if (line.position == line.length) line.position = 0;
+      i += chunk;
+    }
+  }
+  for (size_t l = 0; l < kWidth; ++l) writtenScalar |= written[l];
+  return writtenScalar == 0;
+}
+
+__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT bool DiffuseRunAvx512(
+    DiffuserLine* lines, int count, double g, double* x, size_t frames) {
+  return DiffuseRunBody<Frames8, Bits8>(lines, count, g, x, frames);
+}
+
+__attribute__((target("avx2"))) bool DiffuseRunAvx2(DiffuserLine* lines, int count, double g,
+                                                    double* x, size_t frames) {
+  return DiffuseRunBody<Frames4, Bits4>(lines, count, g, x, frames);
+}
+
+bool DiffuseRunGeneric(DiffuserLine* lines, int count, double g, double* x, size_t frames) {
+  return DiffuseRunBody<Frames4, Bits4>(lines, count, g, x, frames);
+}
+
+using DiffuseRunFunction = bool (*)(DiffuserLine*, int, double, double*, size_t);
+
+DiffuseRunFunction ChooseDiffuseRun() {
+  if (__builtin_cpu_supports("avx512f")) return DiffuseRunAvx512;
+  if (__builtin_cpu_supports("avx2")) return DiffuseRunAvx2;
+  return DiffuseRunGeneric;
+}
+
 // Neither variant may fuse a multiply and an add: that would round differently.
 template <int B>
 __attribute__((target("avx512f"))) QM_NO_FP_CONTRACT void MixRunAvx512(
@@ -235,47 +311,36 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
 
   const int diffusers = std::clamp(row.diffuserCount, 0, kMaxDiffusers);
   const double g = std::clamp(row.diffuserGain, 0.0, kMaxDiffuserGain);
-  std::array<std::vector<double>, kMaxDiffusers> diffuserLines;
-  std::array<size_t, kMaxDiffusers> diffuserPosition{};
+  std::array<size_t, kMaxDiffusers> diffuserLength{};
+  size_t diffuserTotal = 0;
+  size_t longestDiffuser = 0;
   for (int i = 0; i < diffusers; ++i) {
     const double samples = std::round(kDiffuserTimesMs[i] * 0.001 * sampleRate);
-    diffuserLines[i].assign(static_cast<size_t>(std::max(1.0, samples)), 0.0);
+    diffuserLength[i] = static_cast<size_t>(std::max(1.0, samples));
+    diffuserTotal += diffuserLength[i];
+    longestDiffuser = std::max(longestDiffuser, diffuserLength[i]);
   }
-
-  size_t longestDiffuser = 0;
-  for (int i = 0; i < diffusers; ++i)
-    longestDiffuser = std::max(longestDiffuser, diffuserLines[i].size());
+  std::vector<double> diffuserStorage(diffuserTotal, 0.0);
+  std::array<DiffuserLine, kMaxDiffusers> diffuserLines{};
+  for (int i = 0, start = 0; i < diffusers; start += static_cast<int>(diffuserLength[i]), ++i)
+    diffuserLines[i] = {diffuserStorage.data() + start, diffuserLength[i], 0};
   size_t zeroWrites = 0;
   bool diffusersSilent = false;
 
   const MixRunFunction mixRun = ChooseMixRun(MixingBlockSize(row.mixingOrder));
+  const DiffuseRunFunction diffuseRun = ChooseDiffuseRun();
   std::array<double, kRunFrames> y;
   for (size_t start = 0; start < frames;) {
     size_t count = std::min({kRunFrames, frames - start, static_cast<size_t>(delays[0])});
     for (int j = 0; j < kFdnLineCount; ++j)
       count = std::min(count, static_cast<size_t>(delays[j]) - position[j]);
 
-    if (diffusersSilent) {
-      std::fill_n(y.begin(), count, 0.0);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        double x = (start + i == 0) ? 1.0 : 0.0; // a unit impulse
-        bool allZero = x == 0.0;
-        for (int d = 0; d < diffusers; ++d) {
-          std::vector<double>& line = diffuserLines[d];
-          size_t& p = diffuserPosition[d];
-          const double v = line[p];
-          const double w = x + g * v;
-          line[p] = w;
-          if (++p == line.size()) p = 0;
-          x = v - g * w;
-          allZero = allZero && w == 0.0 && !std::signbit(w); // +0 keeps the output +0 too
-        }
-        y[i] = x;
-        zeroWrites = allZero ? zeroWrites + 1 : 0;
-      }
-      // Once every slot of every diffuser has been overwritten with zero, the
-      // diffused input is exactly zero from then on.
+    for (size_t i = 0; i < count; ++i) y[i] = (start + i == 0) ? 1.0 : 0.0; // a unit impulse
+    if (!diffusersSilent) {
+      const bool silent = diffuseRun(diffuserLines.data(), diffusers, g, y.data(), count);
+      // Once every slot of every diffuser has been overwritten with +0, the
+      // diffused input stays exactly +0.
+      zeroWrites = silent ? zeroWrites + count : 0;
       diffusersSilent = zeroWrites >= longestDiffuser;
     }
 

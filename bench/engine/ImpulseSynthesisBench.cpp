@@ -10,6 +10,7 @@
 #include "engine/FdnSynthesis.h"
 #include "engine/ModelTable.h"
 #include "engine/OctaveShaping.h"
+#include "tests/engine/ReferenceImpulse.h"
 
 namespace {
 
@@ -63,5 +64,20 @@ int main() {
       }
     }
   }
+
+  // The same longest response computed the straightforward way, for the ratio.
+  const ModelRow& row = ModelTable[2];
+  const double upper = ClampDecay(2, 1e9).second;
+  const Timing fast = Measure(row, upper, 48000.0, 3);
+  double referenceMs = 1e30;
+  for (int i = 0; i < 2; ++i) {
+    const auto t0 = Clock::now();
+    const StereoImpulse raw = reference::Synthesize(row, 48000.0, RawFrames(row, upper, 48000.0));
+    const StereoImpulse shaped = reference::Shape(raw, row, upper);
+    referenceMs = std::min(referenceMs, Millis(Clock::now() - t0));
+  }
+  std::printf("\nrow 2 at 48000 Hz, multiplier %.4f: %.2f ms, straightforward %.2f ms (%.2fx)\n",
+              upper, fast.synthesisMs + fast.shapingMs, referenceMs,
+              referenceMs / (fast.synthesisMs + fast.shapingMs));
   return 0;
 }
