@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,13 +28,13 @@ public:
     mRest[1] = std::move(raw.right);
     for (int c = 0; c < 2; ++c) {
       mRest[c].resize(n);
-      mBand[c].resize(n);
+      mBand[c] = std::make_unique_for_overwrite<double[]>(n); // every frame is written first
     }
   }
 
   void Split(const OctaveCrossovers& crossovers, int usable) {
     const std::array<double*, 2> rest = {mRest[0].data(), mRest[1].data()};
-    const std::array<double*, 2> band = {mBand[0].data(), mBand[1].data()};
+    const std::array<double*, 2> band = {mBand[0].get(), mBand[1].get()};
     for (int k = 0; k < usable; ++k) {
       const auto low = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, false);
       const auto high = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, true);
@@ -93,7 +94,7 @@ private:
     const BandWeight& w = mWeights[std::clamp(j, 0, kOctaveBandCount - 1)];
     BandAccumulation a{};
     for (int c = 0; c < 2; ++c) {
-      a.band[c] = fromRest ? mRest[c].data() : mBand[c].data();
+      a.band[c] = fromRest ? mRest[c].data() : mBand[c].get();
       a.gain[c] = w.amplitude;
     }
     a.out[0] = mOut.left.data() + mOffset;
@@ -113,7 +114,7 @@ private:
   const std::array<BandWeight, kOctaveBandCount>& mWeights;
   StereoImpulse& mOut;
   std::vector<double> mRest[2];
-  std::vector<double> mBand[2];
+  std::unique_ptr<double[]> mBand[2];
 };
 
 } // namespace

@@ -367,6 +367,19 @@ TEST(ShapeImpulse, LongestResponseMatchesTheStraightforwardComputation) {
   EXPECT_LE(reference::RelativeDifference(shaped.right, expected.right), 1e-9);
 }
 
+TEST(ShapeImpulse, BelowTwentyFiveKilohertzTheTopBandsFiguresHaveNoEffect) {
+  ModelRow changed = ModelTable[4];
+  changed.rt60[8] = 0.05;
+  changed.levelDb[8] = 12.0;
+  for (double fs : {22050.0, 24000.0}) {
+    const StereoImpulse raw = SynthesizeFdnImpulse(ModelTable[4], fs, 12000);
+    EXPECT_EQ(ShapeImpulse(raw, ModelTable[4], 1.0).left, ShapeImpulse(raw, changed, 1.0).left)
+        << fs;
+  }
+  const StereoImpulse raw = SynthesizeFdnImpulse(ModelTable[4], 48000.0, 12000);
+  EXPECT_NE(ShapeImpulse(raw, ModelTable[4], 1.0).left, ShapeImpulse(raw, changed, 1.0).left);
+}
+
 TEST(ShapeImpulse, UnequalChannelsUseTheShorter) {
   StereoImpulse raw = SynthesizeFdnImpulse(ModelTable[6], 48000.0, 5000);
   raw.right.resize(3000);
