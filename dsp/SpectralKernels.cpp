@@ -10,32 +10,38 @@
 
 namespace {
 
+// Eight floats; plain SSE2 code gets two registers per vector.
+typedef float Vec8 __attribute__((vector_size(32), may_alias));
+static_assert(kSpectralTile == 16, "a tile is two vectors");
+
 template <int kChannels>
-inline void AccumulateTiles(const float* const* x, const float* const* h, long hStride, int count,
+__attribute__((always_inline)) inline void AccumulateTiles(const float* const* x, const float* const* h, long hStride, int count,
                             int bins, long imOffset, float* const* acc) noexcept {
-  constexpr int T = kSpectralTile;
-  for (int b = 0; b < bins; b += T) {
-    float re[kChannels][T] = {};
-    float im[kChannels][T] = {};
+  // Tile starts are 64-byte aligned: spectra are laid out in multiples of 16 floats.
+  for (int b = 0; b < bins; b += kSpectralTile) {
+    Vec8 re[kChannels][2] = {};
+    Vec8 im[kChannels][2] = {};
     for (int k = 0; k < count; ++k) {
-      const float* xr = x[k] + b;
-      const float* xi = xr + imOffset;
+      const Vec8* xr = reinterpret_cast<const Vec8*>(x[k] + b);
+      const Vec8* xi = reinterpret_cast<const Vec8*>(x[k] + b + imOffset);
+      const Vec8 xr0 = xr[0], xr1 = xr[1], xi0 = xi[0], xi1 = xi[1];
       for (int c = 0; c < kChannels; ++c) {
-        const float* hr = h[c] + k * hStride + b;
-        const float* hi = hr + imOffset;
-        for (int j = 0; j < T; ++j) {
-          re[c][j] += xr[j] * hr[j] - xi[j] * hi[j];
-          im[c][j] += xr[j] * hi[j] + xi[j] * hr[j];
-        }
+        const Vec8* hr = reinterpret_cast<const Vec8*>(h[c] + k * hStride + b);
+        const Vec8* hi = reinterpret_cast<const Vec8*>(h[c] + k * hStride + b + imOffset);
+        const Vec8 hr0 = hr[0], hr1 = hr[1], hi0 = hi[0], hi1 = hi[1];
+        re[c][0] += xr0 * hr0 - xi0 * hi0;
+        re[c][1] += xr1 * hr1 - xi1 * hi1;
+        im[c][0] += xr0 * hi0 + xi0 * hr0;
+        im[c][1] += xr1 * hi1 + xi1 * hr1;
       }
     }
     for (int c = 0; c < kChannels; ++c) {
-      float* ar = acc[c] + b;
-      float* ai = ar + imOffset;
-      for (int j = 0; j < T; ++j) {
-        ar[j] = re[c][j];
-        ai[j] = im[c][j];
-      }
+      Vec8* ar = reinterpret_cast<Vec8*>(acc[c] + b);
+      Vec8* ai = reinterpret_cast<Vec8*>(acc[c] + b + imOffset);
+      ar[0] = re[c][0];
+      ar[1] = re[c][1];
+      ai[0] = im[c][0];
+      ai[1] = im[c][1];
     }
   }
 }

@@ -1,0 +1,134 @@
+// The engines on one thread, block by block: the tail engine's worst and mean
+// block time against the worker's deadline (growing against uniform
+// partitions), the head engine's cost per 64-sample block, SetImpulse times,
+// and what denormal input costs without flush-to-zero and denormals-are-zero.
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "dsp/ConvolutionEngine.h"
+#include "dsp/ConvolutionEngineDiv.h"
+#include "dsp/ImpulseBuffer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kSampleRate = 48000.0;
+constexpr int kTailBlock = 2048;
+constexpr int kHead = 4096;
+constexpr unsigned kFtzDaz = 0x8040; // MXCSR flush-to-zero and denormals-are-zero bits
+
+double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+ImpulseBuffer MakeImpulse(int taps) {
+  ImpulseBuffer impulse;
+  impulse.mSampleRate = kSampleRate;
+  impulse.SetNumChannels(2);
+  impulse.SetLength(taps);
+  std::mt19937 random(1);
+  std::normal_distribution<float> noise(0.0f, 0.05f);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < taps; ++i)
+      impulse.GetSamples(c)[i] = noise(random) * std::exp(-6.9f * i / taps);
+  return impulse;
+}
+
+std::vector<float> Noise(size_t length, float level) {
+  std::mt19937 random(2);
+  std::normal_distribution<float> noise(0.0f, level);
+  std::vector<float> x(length);
+  for (float& v : x) v = noise(random);
+  return x;
+}
+
+struct BlockTimes {
+  double mean = 0, worst = 0;
+};
+
+BlockTimes RunTail(ConvolutionEngine& engine, const std::vector<float>& x) {
+  BlockTimes t;
+  long blocks = 0;
+  for (size_t at = 0; at + kTailBlock <= x.size(); at += kTailBlock) {
+    const float* in[2] = {x.data() + at, x.data() + at};
+    const auto t0 = Clock::now();
+    engine.Add(in, kTailBlock, 2);
+    engine.Get();
+    engine.Advance(engine.Avail(kTailBlock));
+    const double s = Since(t0);
+    t.mean += s;
+    t.worst = std::max(t.worst, s);
+    ++blocks;
+  }
+  t.mean /= std::max(blocks, 1L);
+  return t;
+}
+
+} // namespace
+
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const unsigned savedCsr = _mm_getcsr();
+  _mm_setcsr(savedCsr | kFtzDaz);
+
+  const int tailTaps = 1000000 - kHead;
+  const ImpulseBuffer tail = MakeImpulse(tailTaps);
+  const std::vector<float> x = Noise(static_cast<size_t>(kSampleRate) * 60, 0.1f);
+  const double deadlineMs = kTailBlock / kSampleRate * 1e3;
+
+  std::printf("Tail engine, %d taps, 60 s of input in blocks of %d (deadline %.1f ms)\n\n", tailTaps,
+              kTailBlock, deadlineMs);
+  std::printf("| partitions          | SetImpulse ms | mean block us | worst block ms | worst / deadline |\n");
+  std::printf("|---------------------|---------------|---------------|----------------|------------------|\n");
+  for (const int largest : {ConvolutionEngine::kLargestPartition, kTailBlock}) {
+    ConvolutionEngine engine;
+    engine.SetLargestPartition(largest);
+    const auto t0 = Clock::now();
+    engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
+    const double setMs = Since(t0) * 1e3;
+    const BlockTimes t = RunTail(engine, x);
+    std::printf("| %-19s | %13.1f | %13.1f | %14.2f | %16.3f |\n",
+                largest == kTailBlock ? "uniform 2048" : "2048/8192/32768", setMs, t.mean * 1e6,
+                t.worst * 1e3, t.worst * 1e3 / deadlineMs);
+  }
+
+  // Head engine: zero latency, fed 64 samples at a time.
+  const ImpulseBuffer head = MakeImpulse(kHead);
+  ConvolutionEngineDiv div;
+  div.SetImpulse(&head, 512);
+  double worst = 0, total = 0;
+  long blocks = 0;
+  for (size_t at = 0; at + 64 <= x.size(); at += 64) {
+    const float* in[2] = {x.data() + at, x.data() + at};
+    const auto t0 = Clock::now();
+    div.Add(in, 64, 2);
+    div.Get();
+    div.Advance(div.Avail(64));
+    const double s = Since(t0);
+    total += s;
+    worst = std::max(worst, s);
+    ++blocks;
+  }
+  std::printf("\nHead engine, %d taps, blocks of 64: %.2f us mean, %.2f us worst per block\n", kHead,
+              total / blocks * 1e6, worst * 1e6);
+
+  // Denormals: the state of a tail after its input has decayed away.
+  const std::vector<float> tiny = Noise(static_cast<size_t>(kSampleRate) * 10, 1e-39f);
+  double perBlock[2] = {};
+  for (const bool flush : {true, false}) {
+    ConvolutionEngine engine;
+    engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
+    _mm_setcsr(flush ? (savedCsr | kFtzDaz) : (savedCsr & ~kFtzDaz));
+    perBlock[flush ? 0 : 1] = RunTail(engine, tiny).mean;
+    _mm_setcsr(savedCsr | kFtzDaz);
+  }
+  std::printf("\nDenormal input (10 s at 1e-39), tail engine: %.1f us per block with FTZ/DAZ, "
+              "%.1f us without: %.1fx\n",
+              perBlock[0] * 1e6, perBlock[1] * 1e6, perBlock[1] / perBlock[0]);
+  _mm_setcsr(savedCsr);
+  return 0;
+}
