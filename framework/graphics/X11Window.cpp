@@ -3,6 +3,9 @@
 #include "graphics/GraphicsOverlays.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <poll.h>
@@ -69,6 +72,8 @@ constexpr float kMaxDrawScale = 8.f;
 constexpr unsigned long kDoubleClickMs = 400;
 constexpr float kDoubleClickPixels = 4.f;
 constexpr int kModalPollMs = 16;
+constexpr int kConnectAttempts = 20;
+constexpr int kConnectRetryMs = 5;
 
 // XShmAttach reports failure (a remote display) only as an asynchronous error.
 bool gShmFailed = false;
@@ -164,7 +169,13 @@ X11Window::~X11Window() { Close(); }
 
 bool X11Window::Open() {
   if (!mParent.window) return false;
-  mDisplay = XOpenDisplay(nullptr);
+  // A busy server refuses connections for a moment (EAGAIN); try a few times.
+  for (int attempt = 0; attempt < kConnectAttempts && !mDisplay; ++attempt) {
+    errno = 0;
+    mDisplay = XOpenDisplay(nullptr);
+    if (!mDisplay && errno != EAGAIN) break;
+    if (!mDisplay) std::this_thread::sleep_for(std::chrono::milliseconds(kConnectRetryMs));
+  }
   if (!mDisplay) return false;
   // A parent id the server does not know must fail here, not end the host
   // through Xlib's default error handler.
@@ -402,7 +413,7 @@ void X11Window::HandleEvent(XEvent& ev) {
         mGraphics.OnMouseDown(x, y, mod);
       }
       // Typing goes to an entry box once it is open.
-      if (mDisplay && mGraphics.IsTextEntryOpen()) XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+      if (mDisplay && mGraphics.IsTextEntryOpen()) TakeFocus();
       break;
     }
     case ButtonRelease: {
@@ -463,6 +474,16 @@ void X11Window::HandleEvent(XEvent& ev) {
   }
 }
 
+void X11Window::TakeFocus() {
+  // Refused while the host keeps its window unmapped; that must not be fatal.
+  XSync(mDisplay, False);
+  gXError = false;
+  auto previous = XSetErrorHandler(CatchXError);
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
+  XSetErrorHandler(previous);
+}
+
 void X11Window::PlatformResize(int windowWidth, int windowHeight, bool askHost) {
   if (!mDisplay || windowWidth <= 0 || windowHeight <= 0) return;
   XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(windowWidth), static_cast<unsigned>(windowHeight));
@@ -502,7 +523,7 @@ void X11Window::PlatformHideCursor(bool hide) {
 void X11Window::RunModalLoop(const std::function<bool()>& done) {
   if (!mDisplay) return;
   mInModalLoop = true;
-  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  TakeFocus();
   while (mDisplay && !done()) {
     FrameNow();
     if (done() || !mDisplay) break;

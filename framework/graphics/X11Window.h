@@ -53,6 +53,7 @@ private:
   void DrainEvents();
   void HandleEvent(_XEvent& ev);
   void FrameNow();
+  void TakeFocus();
 
   IGraphics& mGraphics;
   LinuxParent mParent;

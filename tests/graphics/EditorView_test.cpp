@@ -98,7 +98,11 @@ class EditorViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    mHost = XOpenDisplay(nullptr);
+    // A busy server refuses connections for a moment; a bounded retry.
+    for (int i = 0; i < 50 && !mHost; ++i) {
+      mHost = XOpenDisplay(nullptr);
+      if (!mHost) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!mHost) GTEST_SKIP() << "cannot open the display";
     mParent = XCreateSimpleWindow(mHost, DefaultRootWindow(mHost), 0, 0, 600, 500, 0, 0, 0);
     XMapWindow(mHost, mParent);
