@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 using namespace Steinberg;
 using namespace iplug::igraphics;
@@ -266,6 +267,24 @@ TEST_F(EditorViewTest, AnUnknownParentWindowIsRefusedNotFatal) {
   EXPECT_TRUE(frame.timers.empty());
   EXPECT_EQ(frame.refs, 1);
   EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  view->removed();
+}
+
+// The box runs its own loop on the editor's connection: the key waiting in the
+// queue is read there, and the answer comes back before ShowMessageBox returns.
+TEST_F(EditorViewTest, MessageBoxAnswersFromItsOwnEventLoop) {
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  Pump();
+  const size_t timerCalls = frame.timers.size();
+  XEvent ev{};
+  ev.xkey = XKeyEvent{KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost), 0, CurrentTime, 5, 5, 5, 5, 0,
+                      XKeysymToKeycode(mHost, XK_Return), True};
+  XSendEvent(mHost, Child(), False, KeyPressMask, &ev);
+  XSync(mHost, False);
+  const EMsgBoxResult r = d.GetUI()->ShowMessageBox("Replace it?", "Save preset", kMB_YESNO);
+  EXPECT_EQ(r, kYES) << "Return answers with the first button";
+  EXPECT_EQ(frame.timers.size(), timerCalls);
+  EXPECT_FALSE(d.GetUI()->IsMessageBoxOpen());
   view->removed();
 }
 

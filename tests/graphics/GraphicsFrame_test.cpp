@@ -162,4 +162,38 @@ TEST(Controls, RemovingEveryControlFromAHandlerIsSafe) {
   g->DrawFrame();
 }
 
+TEST(MouseOver, FollowsThePointerAcrossControls) {
+  struct Hover : ProbeControl {
+    using ProbeControl::ProbeControl;
+    int overs = 0, outs = 0;
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override { ++overs; IControl::OnMouseOver(x, y, mod); }
+    void OnMouseOut() override { ++outs; IControl::OnMouseOut(); }
+  };
+  TestDelegate d;
+  auto g = MakeGraphics(d);
+  auto* a = static_cast<Hover*>(g->AttachControl(new Hover(IRECT(0, 0, 50, 50), nullptr)));
+  auto* b = static_cast<Hover*>(g->AttachControl(new Hover(IRECT(100, 0, 150, 50), nullptr)));
+  g->OnMouseOver(10, 10, IMouseMod());
+  EXPECT_EQ(a->overs, 0) << "off until the layout switches it on";
+  g->EnableMouseOver(true);
+  g->OnMouseOver(10, 10, IMouseMod());
+  g->OnMouseOver(20, 10, IMouseMod());
+  EXPECT_EQ(a->overs, 2) << "every move over the control";
+  EXPECT_TRUE(a->GetMouseIsOver());
+  g->OnMouseOver(120, 10, IMouseMod());
+  EXPECT_EQ(a->outs, 1);
+  EXPECT_FALSE(a->GetMouseIsOver());
+  EXPECT_EQ(b->overs, 1);
+  g->OnMouseOut();
+  EXPECT_EQ(b->outs, 1);
+  EXPECT_EQ(g->GetMouseOverControl(), nullptr);
+}
+
+TEST(Cursor, SetMouseCursorReturnsTheOneBefore) {
+  TestDelegate d;
+  auto g = MakeGraphics(d);
+  EXPECT_EQ(g->SetMouseCursor(ECursor::SIZENWSE), ECursor::ARROW);
+  EXPECT_EQ(g->SetMouseCursor(ECursor::HAND), ECursor::SIZENWSE);
+}
+
 } // namespace
