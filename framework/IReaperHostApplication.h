@@ -8,12 +8,14 @@ class MediaTrack; // REAPER's track; opaque here
 
 namespace iplug {
 
+// The order of the calls is REAPER's; the plug-in never uses the third.
 class IReaperHostApplication : public Steinberg::FUnknown {
 public:
-  // 1 gives the plug-in's track.
-  virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
   // A REAPER API function by name, or null.
   virtual void* PLUGIN_API getReaperApi(const char* funcname) = 0;
+  // 1 gives the plug-in's track.
+  virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
+  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) = 0;
   static const Steinberg::FUID iid;
 };
 

@@ -223,12 +223,13 @@ public:
     return kNoInterface;
   }
   QMTEST_REFCOUNT
-  void* PLUGIN_API getReaperParent(uint32) override { return nullptr; }
   void* PLUGIN_API getReaperApi(const char* name) override {
     requested.emplace_back(name);
     auto it = functions.find(name);
     return it == functions.end() ? nullptr : it->second;
   }
+  void* PLUGIN_API getReaperParent(uint32) override { return nullptr; }
+  void* PLUGIN_API reaperExtended(uint32, void*, void*, void*) override { return nullptr; }
   std::map<std::string, void*> functions;
   std::vector<std::string> requested;
 };
