@@ -9,119 +9,111 @@
 
 namespace {
 
+// One lane per filter: left low, left high, right low, right high.
 typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
 
-// Both sections of four filters over one frame, transposed direct form II.
-#define QM_CROSSOVER_STEP(x, y)                                   \
-  do {                                                            \
-    const Lanes4 ya = b0a * (x) + z1a;                            \
-    z1a = b1a * (x) - a1a * ya + z2a;                             \
-    z2a = b2a * (x) - a2a * ya;                                   \
-    (y) = b0b * ya + z1b;                                         \
-    z1b = b1b * ya - a1b * (y) + z2b;                             \
-    z2b = b2b * ya - a2b * (y);                                   \
-  } while (0)
+struct LaneSection {
+  Lanes4 b0, b1, b2, a1, a2;
+};
 
-#define QM_LOAD_COEFFICIENTS(f)                                                             \
-  Lanes4 b0a, b1a, b2a, a1a, a2a, b0b, b1b, b2b, a1b, a2b;                                  \
-  std::memcpy(&b0a, (f).b0[0], sizeof(Lanes4));                                             \
-  std::memcpy(&b1a, (f).b1[0], sizeof(Lanes4));                                             \
-  std::memcpy(&b2a, (f).b2[0], sizeof(Lanes4));                                             \
-  std::memcpy(&a1a, (f).a1[0], sizeof(Lanes4));                                             \
-  std::memcpy(&a2a, (f).a2[0], sizeof(Lanes4));                                             \
-  std::memcpy(&b0b, (f).b0[1], sizeof(Lanes4));                                             \
-  std::memcpy(&b1b, (f).b1[1], sizeof(Lanes4));                                             \
-  std::memcpy(&b2b, (f).b2[1], sizeof(Lanes4));                                             \
-  std::memcpy(&a1b, (f).a1[1], sizeof(Lanes4));                                             \
-  std::memcpy(&a2b, (f).a2[1], sizeof(Lanes4));                                             \
-  Lanes4 z1a = {}, z2a = {}, z1b = {}, z2b = {}
+// Both sections of the four filters, with their transposed-direct-form-II states.
+struct LaneCascade {
+  LaneSection a, b;
+  Lanes4 z1a = {}, z2a = {}, z1b = {}, z2b = {};
 
-// The bodies are macros so that each instruction-set variant below compiles them
-// with its own target; no vector value crosses a function boundary.
-#define QM_FORWARD_BODY(filter, rest, low, n, accumulate)                           \
-  do {                                                                              \
-    QM_LOAD_COEFFICIENTS(filter);                                                   \
-    double* const rl = (rest)[0];                                                   \
-    double* const rr = (rest)[1];                                                   \
-    double* const ll = (low)[0];                                                    \
-    double* const lr = (low)[1];                                                    \
-    if (accumulate) {                                                               \
-      const double* const bl = (accumulate)->band[0];                               \
-      const double* const br = (accumulate)->band[1];                               \
-      double* const ol = (accumulate)->out[0];                                      \
-      double* const orr = (accumulate)->out[1];                                     \
-      double gl = (accumulate)->gain[0];                                            \
-      double gr = (accumulate)->gain[1];                                            \
-      const double r = (accumulate)->decay;                                         \
-      for (size_t m = 0; m < (n); ++m) {                                            \
-        /* The band is added before the low-pass may overwrite it in place. */      \
-        ol[m] += gl * bl[m];                                                        \
-        gl = gl * r;                                                                \
-        orr[m] += gr * br[m];                                                       \
-        gr = gr * r;                                                                \
-        const Lanes4 x = {rl[m], rl[m], rr[m], rr[m]};                              \
-        Lanes4 y;                                                                   \
-        QM_CROSSOVER_STEP(x, y);                                                    \
-        ll[m] = y[0];                                                               \
-        rl[m] = y[1];                                                               \
-        lr[m] = y[2];                                                               \
-        rr[m] = y[3];                                                               \
-      }                                                                             \
-      (accumulate)->gain[0] = gl;                                                   \
-      (accumulate)->gain[1] = gr;                                                   \
-    } else {                                                                        \
-      for (size_t m = 0; m < (n); ++m) {                                            \
-        const Lanes4 x = {rl[m], rl[m], rr[m], rr[m]};                              \
-        Lanes4 y;                                                                   \
-        QM_CROSSOVER_STEP(x, y);                                                    \
-        ll[m] = y[0];                                                               \
-        rl[m] = y[1];                                                               \
-        lr[m] = y[2];                                                               \
-        rr[m] = y[3];                                                               \
-      }                                                                             \
-    }                                                                               \
-  } while (0)
+  [[gnu::always_inline]] explicit LaneCascade(const FourLaneFilter& f) {
+    LaneSection* sections[2] = {&a, &b};
+    for (int s = 0; s < 2; ++s) {
+      std::memcpy(&sections[s]->b0, f.b0[s], sizeof(Lanes4));
+      std::memcpy(&sections[s]->b1, f.b1[s], sizeof(Lanes4));
+      std::memcpy(&sections[s]->b2, f.b2[s], sizeof(Lanes4));
+      std::memcpy(&sections[s]->a1, f.a1[s], sizeof(Lanes4));
+      std::memcpy(&sections[s]->a2, f.a2[s], sizeof(Lanes4));
+    }
+  }
 
-#define QM_BACKWARD_BODY(filter, rest, low, n)                                      \
-  do {                                                                              \
-    QM_LOAD_COEFFICIENTS(filter);                                                   \
-    double* const rl = (rest)[0];                                                   \
-    double* const rr = (rest)[1];                                                   \
-    double* const ll = (low)[0];                                                    \
-    double* const lr = (low)[1];                                                    \
-    for (size_t i = (n); i-- > 0;) {                                                \
-      const Lanes4 x = {ll[i], rl[i], lr[i], rr[i]};                                \
-      Lanes4 y;                                                                     \
-      QM_CROSSOVER_STEP(x, y);                                                      \
-      ll[i] = y[0];                                                                 \
-      rl[i] = y[1];                                                                 \
-      lr[i] = y[2];                                                                 \
-      rr[i] = y[3];                                                                 \
-    }                                                                               \
-  } while (0)
+  // One frame through the first section, then the second. The states stay in
+  // registers only when written out like this, without arrays.
+  [[gnu::always_inline]] void Step(double x0, double x1, double x2, double x3, double* y) {
+    const Lanes4 x = {x0, x1, x2, x3};
+    const Lanes4 ya = a.b0 * x + z1a;
+    z1a = a.b1 * x - a.a1 * ya + z2a;
+    z2a = a.b2 * x - a.a2 * ya;
+    const Lanes4 yb = b.b0 * ya + z1b;
+    z1b = b.b1 * ya - b.a1 * yb + z2b;
+    z2b = b.b2 * ya - b.a2 * yb;
+    for (int l = 0; l < 4; ++l) y[l] = yb[l];
+  }
+};
+
+[[gnu::always_inline]] inline void ForwardBody(const FourLaneFilter& filter,
+                                               const std::array<double*, 2>& rest,
+                                               const std::array<double*, 2>& low, size_t n,
+                                               BandAccumulation* accumulate) {
+  LaneCascade cascade(filter);
+  double* const restL = rest[0];
+  double* const restR = rest[1];
+  double* const lowL = low[0];
+  double* const lowR = low[1];
+  BandAccumulation a = accumulate ? *accumulate : BandAccumulation{};
+  for (size_t m = 0; m < n; ++m) {
+    if (accumulate) {
+      // Before the low-pass may overwrite the band in place.
+      a.out[0][m] += a.gain[0] * a.band[0][m];
+      a.gain[0] = a.gain[0] * a.decay;
+      a.out[1][m] += a.gain[1] * a.band[1][m];
+      a.gain[1] = a.gain[1] * a.decay;
+    }
+    double y[4];
+    cascade.Step(restL[m], restL[m], restR[m], restR[m], y);
+    lowL[m] = y[0];
+    restL[m] = y[1];
+    lowR[m] = y[2];
+    restR[m] = y[3];
+  }
+  if (accumulate) *accumulate = a;
+}
+
+[[gnu::always_inline]] inline void BackwardBody(const FourLaneFilter& filter,
+                                                const std::array<double*, 2>& rest,
+                                                const std::array<double*, 2>& low, size_t n) {
+  LaneCascade cascade(filter);
+  double* const restL = rest[0];
+  double* const restR = rest[1];
+  double* const lowL = low[0];
+  double* const lowR = low[1];
+  for (size_t m = n; m-- > 0;) {
+    double y[4];
+    cascade.Step(lowL[m], restL[m], lowR[m], restR[m], y);
+    lowL[m] = y[0];
+    restL[m] = y[1];
+    lowR[m] = y[2];
+    restR[m] = y[3];
+  }
+}
 
 // AVX2 without FMA: a fused multiply-add would round differently.
 __attribute__((target("avx2"))) void ForwardAvx2(const FourLaneFilter& filter,
                                                  const std::array<double*, 2>& rest,
                                                  const std::array<double*, 2>& low, size_t n,
                                                  BandAccumulation* accumulate) {
-  QM_FORWARD_BODY(filter, rest, low, n, accumulate);
+  ForwardBody(filter, rest, low, n, accumulate);
 }
 
 __attribute__((target("avx2"))) void BackwardAvx2(const FourLaneFilter& filter,
                                                   const std::array<double*, 2>& rest,
                                                   const std::array<double*, 2>& low, size_t n) {
-  QM_BACKWARD_BODY(filter, rest, low, n);
+  BackwardBody(filter, rest, low, n);
 }
 
 void ForwardGeneric(const FourLaneFilter& filter, const std::array<double*, 2>& rest,
                     const std::array<double*, 2>& low, size_t n, BandAccumulation* accumulate) {
-  QM_FORWARD_BODY(filter, rest, low, n, accumulate);
+  ForwardBody(filter, rest, low, n, accumulate);
 }
 
 void BackwardGeneric(const FourLaneFilter& filter, const std::array<double*, 2>& rest,
                      const std::array<double*, 2>& low, size_t n) {
-  QM_BACKWARD_BODY(filter, rest, low, n);
+  BackwardBody(filter, rest, low, n);
 }
 
 bool HasAvx2() {
