@@ -351,11 +351,10 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   };
   if (mBackground) poll(mBackground.get());
   for (auto& c : mControls) poll(c.get());
-  if (mPopup) dirty.push_back(mPopup->Bounds());
-  if (mTextEntry) dirty.push_back(mTextEntry->Bounds());
+  // Overlays are redrawn where they changed; over redrawn controls they are
+  // drawn again anyway, as the last thing of every frame.
   for (const IRECT& r : mOverlayDirty) dirty.push_back(r);
   mOverlayDirty.clear();
-  if (mMsgBox) full = true;
 
   // Window pixels to redraw: each dirty rectangle padded for anti-aliasing.
   const float s = GetTotalScale();

@@ -42,6 +42,20 @@ TEST(PopupMenu, ChoosingAnItemHandsBackTheMenuAndItsIndex) {
   EXPECT_EQ(e.probe->lastValIdx, 3);
 }
 
+TEST(PopupMenu, AnOpenMenuIsRedrawnOnlyWhenItChanges) {
+  Editor e;
+  IPopupMenu menu;
+  menu.AddItem("One");
+  menu.AddItem("Two");
+  e.g->DrawFrame();
+  e.g->CreatePopupMenu(*e.probe, menu, e.probe->GetRECT());
+  EXPECT_FALSE(e.g->DrawFrame().empty());
+  EXPECT_TRUE(e.g->DrawFrame().empty()) << "a still menu costs nothing";
+  const IRECT two = e.g->GetPopupItemRect(0, 1);
+  e.g->OnMouseOver(two.MW(), two.MH(), IMouseMod());
+  EXPECT_FALSE(e.g->DrawFrame().empty()) << "the highlight moved";
+}
+
 TEST(PopupMenu, ClickingOutsideOrEscapeDismisses) {
   Editor e;
   IPopupMenu menu;
