@@ -317,21 +317,26 @@ TEST(ReverbEngine, ThreeQuickModelChangesNeverSoundMoreThanTwoSlots) {
   log.Attach(engine);
   engine.Prepare(kRate, kBlock, kPlateRow, 1.0, false);
   engine.mRenderingOffline = true;
-  std::vector<double> noise = Noise(kBlock * 200, 3);
+  const std::vector<double> noise = Noise(kBlock, 3);
+  std::vector<double> l(kBlock), r(kBlock);
   const int32_t rows[] = {kRoomRow, 3, 6};
   size_t next = 0;
   int most = 0;
   bool overlapped = false;
-  RunBlocks(engine, noise, [&](size_t) {
-    // Each change as soon as the previous one has taken over, well inside its ring-out.
-    if (next < 3 && (next == 0 || engine.GetCurrentSlot()->row == rows[next - 1])) {
+  // Each change as soon as the previous one has taken over, well inside its ring-out;
+  // bounded, since the builder's pace depends on the machine.
+  for (int block = 0; block < 40000; ++block) {
+    const int32_t row = engine.GetCurrentSlot()->row;
+    if (next == 3 && row == rows[2]) break;
+    if (next < 3 && (next == 0 || row == rows[next - 1])) {
       engine.Request(rows[next], Bounded(rows[next], 1.0));
       ++next;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    engine.Process(noise.data(), l.data(), r.data(), kBlock);
     most = std::max(most, engine.CountSoundingSlots());
     overlapped = overlapped || engine.CountSoundingSlots() == 2;
-  });
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
   EXPECT_EQ(next, 3u);
   EXPECT_TRUE(overlapped);
   EXPECT_LE(most, 2);
