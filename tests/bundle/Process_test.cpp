@@ -141,6 +141,17 @@ TEST_F(Process, NonFiniteInputNeverReachesTheOutputAndProcessingRecovers) {
       AudioBuffer output;
       ASSERT_TRUE(RenderWith(input, layout.out, {256}, output, {{kParamMix, mix}}));
       EXPECT_EQ(NonFinite(output), 0) << layout.in << "-" << layout.out << " mix " << mix;
+      // A block with a bad sample becomes that block's own input, the bad samples silenced.
+      for (int c = 0; c < layout.out; ++c) {
+        const auto& dry = input.channels[static_cast<std::size_t>(std::min(c, layout.in - 1))];
+        const auto& out = output.channels[static_cast<std::size_t>(c)];
+        for (std::size_t start : {std::size_t{0}, std::size_t{1792}}) {
+          for (std::size_t i = start; i < start + 256; ++i) {
+            const float expected = std::isfinite(dry[i]) ? dry[i] : 0.0f;
+            ASSERT_EQ(out[i], expected) << layout.in << "-" << layout.out << " channel " << c << " sample " << i;
+          }
+        }
+      }
       if (mix > 0.0) continue;
       // Dry, the later part of the burst comes through unharmed.
       for (int c = 0; c < layout.out; ++c) {
@@ -245,4 +256,18 @@ TEST_F(Process, RealTimeModeAtHostSpeedGivesFiniteOutput) {
   ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error)) << error;
   EXPECT_EQ(report.nonFinite, 0);
   EXPECT_EQ(output.FrameCount(), input.FrameCount() + 12000);
+}
+
+TEST_F(Process, WithTheGuardSwitchedOffANonNumberReachesTheHost) {
+  std::string error;
+  ::setenv("TALLOWMOOR_OUTPUT_GUARD", "off", 1);
+  const bool reopened = session.ReopenInstance(error);
+  ::unsetenv("TALLOWMOOR_OUTPUT_GUARD");
+  ASSERT_TRUE(reopened) << error;
+  mRendered = false;
+  AudioBuffer input = TestSignal(2);
+  input.channels[1][300] = std::numeric_limits<float>::quiet_NaN();
+  AudioBuffer output;
+  ASSERT_TRUE(RenderWith(input, 2, {256}, output, {{kParamMix, 0.0}}));
+  EXPECT_TRUE(std::isnan(output.channels[1][300]));
 }
