@@ -22,8 +22,17 @@ function(qm_add_folder_tests)
     set(target ${folder}_${test_name})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE ${ARGN} qm_test_support GTest::gtest GTest::gtest_main qm_warnings)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QM_SOURCE_DIR=${PROJECT_SOURCE_DIR};QM_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    # Tests keep the plug-in's data and its update check away from the user's folders
+    # and the network, however they are started: every run goes through `cmake -E env`.
+    set(scratch ${PROJECT_BINARY_DIR}/test-scratch)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+      ${CMAKE_COMMAND} -E env
+      "QM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "QM_BUILD_DIR=${PROJECT_BINARY_DIR}"
+      "XDG_DATA_HOME=${scratch}/data"
+      "TALLOWMOOR_DATA_DIR=${scratch}/tallowmoor"
+      "TALLOWMOOR_UPDATES_URL=http://127.0.0.1:9/updates.json")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
 
