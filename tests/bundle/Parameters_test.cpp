@@ -161,3 +161,47 @@ TEST_F(Parameters, TextsTurnIntoValuesThroughTheController) {
     EXPECT_NEAR(*value, c.normalized, 1e-6) << c.text;
   }
 }
+
+TEST_F(Parameters, SettingsResolveByTitleIdOrNormalisedValue) {
+  struct Case {
+    const char* spec;
+    bool ok;
+    ParamID id;
+    double normalized;
+  };
+  const Case cases[] = {
+      {"Model=Hall", true, kParamModel, 1.0 / 3},
+      {"mix=35", true, kParamMix, 0.35},
+      {"3=norm:0.25", true, kParamMix, 0.25},
+      {"Pre-delay note=1/16", true, kParamPreDelayNote, 5.0 / 11},
+      {"Model=norm:1.5", false, 0, 0},
+      {"Model=norm:", false, 0, 0},
+      {"Nope=1", false, 0, 0},
+      {"=1", false, 0, 0},
+      {"Mix", false, 0, 0},
+      {"999=1", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    qmhost::ParameterSetting setting;
+    std::string error;
+    EXPECT_EQ(qmhost::ResolveSetting(Instance(), c.spec, setting, error), c.ok) << c.spec << ": " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.spec;
+      continue;
+    }
+    EXPECT_EQ(setting.id, c.id) << c.spec;
+    EXPECT_NEAR(setting.normalized, c.normalized, 1e-6) << c.spec;
+  }
+}
+
+TEST_F(Parameters, AutomationPointsLandOnSampleFrames) {
+  std::vector<qmhost::AutomationPoint> points;
+  std::string error;
+  ASSERT_TRUE(qmhost::ResolveAutomation(Instance(), "Mix=0@0,50@0.5,norm:1@1.25", 48000.0, points, error)) << error;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[1].frame, 24000);
+  EXPECT_NEAR(points[1].normalized, 0.5, 1e-6);
+  EXPECT_EQ(points[2].frame, 60000);
+  EXPECT_FALSE(qmhost::ResolveAutomation(Instance(), "Mix=0@-1", 48000.0, points, error));
+  EXPECT_FALSE(qmhost::ResolveAutomation(Instance(), "Mix=50", 48000.0, points, error));
+}
