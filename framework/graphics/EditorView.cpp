@@ -21,10 +21,17 @@ constexpr float kMinContentScale = 0.5f;
 constexpr float kMaxContentScale = 4.f;
 }
 
-EditorView::EditorView(IGEditorDelegate& delegate) : mDelegate(delegate) {}
+EditorView::EditorView(IGEditorDelegate& delegate) : mDelegate(&delegate) { delegate.mViews.push_back(this); }
 
 EditorView::~EditorView() {
   if (mAttached) removed();
+  if (mDelegate) std::erase(mDelegate->mViews, this);
+}
+
+void EditorView::DelegateGone() {
+  if (mAttached) removed();
+  if (mDelegate) std::erase(mDelegate->mViews, this);
+  mDelegate = nullptr;
 }
 
 tresult PLUGIN_API EditorView::isPlatformTypeSupported(FIDString type) {
@@ -34,15 +41,15 @@ tresult PLUGIN_API EditorView::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult EditorView::AttachHeadless(const char* path) {
-  mDelegate.OpenWindow(nullptr);
-  igraphics::IGraphics* g = mDelegate.GetUI();
+  mDelegate->OpenWindow(nullptr);
+  igraphics::IGraphics* g = mDelegate->GetUI();
   if (!g) return kResultFalse;
   g->SetPlatformWindowScale(mContentScale);
   // Controls that poll their state settle on the first frame; the second shows it.
   g->DrawFrame(true);
   g->DrawFrame(true);
   if (!g->WritePNG(path)) {
-    mDelegate.CloseWindow();
+    mDelegate->CloseWindow();
     return kResultFalse;
   }
   mAttached = true;
@@ -51,9 +58,9 @@ tresult EditorView::AttachHeadless(const char* path) {
 }
 
 tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
-  if (mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+  if (!mDelegate || mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   // One editor per plug-in: a second view cannot show the same controls.
-  if (mDelegate.GetUI()) return kResultFalse;
+  if (mDelegate->GetUI()) return kResultFalse;
   if (std::strcmp(type, kPlatformTypeHeadlessPNG) == 0) return AttachHeadless(static_cast<const char*>(parent));
   mRunLoop = nullptr;
   if (mFrame) {
@@ -62,7 +69,7 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
       mRunLoop = static_cast<Linux::IRunLoop*>(loop);
     }
   }
-  mDelegate.OnEditorRunLoop(mRunLoop);
+  mDelegate->OnEditorRunLoop(mRunLoop);
   igraphics::LinuxParent info;
   info.window = reinterpret_cast<unsigned long>(parent);
   info.runLoop = mRunLoop;
@@ -72,9 +79,9 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
     mFrame->resizeView(this, &r);
   };
   info.contentScale = mContentScale;
-  void* window = mDelegate.OpenWindow(&info);
+  void* window = mDelegate->OpenWindow(&info);
   if (!window) {
-    mDelegate.OnEditorRunLoop(nullptr);
+    mDelegate->OnEditorRunLoop(nullptr);
     if (mRunLoop) mRunLoop->release();
     mRunLoop = nullptr;
     return kResultFalse;
@@ -84,14 +91,14 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
 }
 
 tresult PLUGIN_API EditorView::removed() {
-  if (!mAttached) return kResultFalse;
+  if (!mAttached || !mDelegate) return kResultFalse;
   mAttached = false;
-  mDelegate.CloseWindow();
+  mDelegate->CloseWindow();
   if (mHeadless) {
     mHeadless = false;
     return kResultOk;
   }
-  mDelegate.OnEditorRunLoop(nullptr);
+  mDelegate->OnEditorRunLoop(nullptr);
   if (mRunLoop) mRunLoop->release();
   mRunLoop = nullptr;
   return kResultOk;
@@ -104,7 +111,7 @@ tresult PLUGIN_API EditorView::onWheel(float distance) {
 
 tresult PLUGIN_API EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
   (void)modifiers;
-  igraphics::IGraphics* g = mDelegate.GetUI();
+  igraphics::IGraphics* g = mDelegate ? mDelegate->GetUI() : nullptr;
   // Keys only matter while an entry, a menu or a box is open; the host keeps the rest.
   if (!g || !(g->IsTextEntryOpen() || g->IsPopupMenuOpen() || g->IsMessageBoxOpen())) return kResultFalse;
   igraphics::EKey k = igraphics::EKey::NoKey;
@@ -144,16 +151,17 @@ tresult PLUGIN_API EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifier
 
 tresult PLUGIN_API EditorView::getSize(ViewRect* size) {
   if (!size) return kInvalidArgument;
+  if (!mDelegate) return kResultFalse;
   int w = 0, h = 0;
-  if (igraphics::IGraphics* g = mDelegate.GetUI()) {
+  if (igraphics::IGraphics* g = mDelegate->GetUI()) {
     w = g->WindowWidth();
     h = g->WindowHeight();
-  } else if (mDelegate.mEditorWidth > 0 && mDelegate.mEditorHeight > 0) {
-    w = mDelegate.mEditorWidth;
-    h = mDelegate.mEditorHeight;
-  } else if (mDelegate.mMakeGraphicsFunc) {
+  } else if (mDelegate->mEditorWidth > 0 && mDelegate->mEditorHeight > 0) {
+    w = mDelegate->mEditorWidth;
+    h = mDelegate->mEditorHeight;
+  } else if (mDelegate->mMakeGraphicsFunc) {
     // No size known yet: the size a new editor would open at.
-    if (igraphics::IGraphics* probe = mDelegate.mMakeGraphicsFunc()) {
+    if (igraphics::IGraphics* probe = mDelegate->mMakeGraphicsFunc()) {
       w = probe->WindowWidth();
       h = probe->WindowHeight();
       delete probe;
@@ -167,13 +175,13 @@ tresult PLUGIN_API EditorView::getSize(ViewRect* size) {
 tresult PLUGIN_API EditorView::onSize(ViewRect* newSize) {
   if (!newSize) return kInvalidArgument;
   const int w = newSize->getWidth(), h = newSize->getHeight();
-  if (w <= 0 || h <= 0) return kResultFalse;
-  if (!mDelegate.GetUI()) {
-    mDelegate.mEditorWidth = w;
-    mDelegate.mEditorHeight = h;
+  if (w <= 0 || h <= 0 || !mDelegate) return kResultFalse;
+  if (!mDelegate->GetUI()) {
+    mDelegate->mEditorWidth = w;
+    mDelegate->mEditorHeight = h;
     return kResultOk;
   }
-  mDelegate.OnParentWindowResize(w, h);
+  mDelegate->OnParentWindowResize(w, h);
   return kResultOk;
 }
 
@@ -191,8 +199,9 @@ tresult PLUGIN_API EditorView::canResize() { return kResultTrue; }
 
 tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* rect) {
   if (!rect) return kInvalidArgument;
+  if (!mDelegate) return kResultFalse;
   int w = rect->getWidth(), h = rect->getHeight();
-  if (!mDelegate.ConstrainEditorResize(w, h)) {
+  if (!mDelegate->ConstrainEditorResize(w, h)) {
     rect->right = rect->left + w;
     rect->bottom = rect->top + h;
   }
@@ -202,7 +211,7 @@ tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* rect) {
 tresult PLUGIN_API EditorView::setContentScaleFactor(ScaleFactor factor) {
   if (!std::isfinite(factor) || factor < kMinContentScale || factor > kMaxContentScale) return kResultFalse;
   mContentScale = factor;
-  if (igraphics::IGraphics* g = mDelegate.GetUI()) g->SetPlatformWindowScale(factor);
+  if (igraphics::IGraphics* g = mDelegate ? mDelegate->GetUI() : nullptr) g->SetPlatformWindowScale(factor);
   return kResultTrue;
 }
 

@@ -42,10 +42,13 @@ public:
   Steinberg::uint32 PLUGIN_API addRef() override;
   Steinberg::uint32 PLUGIN_API release() override;
 
+  // The delegate is being destroyed: the editor closes and every later call fails.
+  void DelegateGone();
+
 private:
   Steinberg::tresult AttachHeadless(const char* path);
 
-  IGEditorDelegate& mDelegate;
+  IGEditorDelegate* mDelegate;   // null once the delegate is gone
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   float mContentScale = 1.f;

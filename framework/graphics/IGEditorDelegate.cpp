@@ -1,6 +1,7 @@
 #include "graphics/IGEditorDelegate.h"
 
 #include "IPlugParameter.h"
+#include "graphics/EditorView.h"
 #include "graphics/IGraphics.h"
 
 namespace iplug {
@@ -8,6 +9,8 @@ namespace iplug {
 IGEditorDelegate::IGEditorDelegate(int nParams) { (void)nParams; }
 
 IGEditorDelegate::~IGEditorDelegate() {
+  // A host may release the plug-in before its view: the view forgets us.
+  for (EditorView* view : std::vector<EditorView*>(mViews)) view->DelegateGone();
   delete mGraphics;
   mGraphics = nullptr;
 }

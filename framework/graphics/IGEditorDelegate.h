@@ -4,12 +4,14 @@
 // this class; the editor side only ever sees the plug-in through it.
 
 #include <functional>
+#include <vector>
 
 namespace Steinberg { class IPlugView; namespace Linux { class IRunLoop; } }
 
 namespace iplug {
 
 class IParam;
+class EditorView;
 namespace igraphics { class IGraphics; }
 using igraphics::IGraphics;
 
@@ -83,6 +85,11 @@ public:
 
 protected:
   IGraphics* mGraphics = nullptr;
+
+private:
+  friend class EditorView;
+  // Views made for this delegate; told when the delegate goes before them.
+  std::vector<EditorView*> mViews;
 };
 
 // Made by the editor side: the VST3 view that shows the delegate's editor.

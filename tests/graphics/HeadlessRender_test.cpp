@@ -73,4 +73,19 @@ TEST(Headless, TheViewDrawsIntoAFileAtTheContentScale) {
   std::filesystem::remove(path);
 }
 
+TEST(Headless, AViewOutlivingItsPlugInFailsQuietly) {
+  auto d = std::make_unique<TestDelegate>();
+  SetUpEditor(*d);
+  Steinberg::IPlugView* view = iplug::CreateEditorView(*d);
+  const std::string path = TempPng("qm-gone");
+  ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG), Steinberg::kResultOk);
+  d.reset();   // a host releasing the plug-in first
+  Steinberg::ViewRect r;
+  EXPECT_EQ(view->getSize(&r), Steinberg::kResultFalse);
+  EXPECT_EQ(view->removed(), Steinberg::kResultFalse);
+  EXPECT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG), Steinberg::kResultFalse);
+  view->release();
+  std::filesystem::remove(path);
+}
+
 } // namespace
