@@ -86,6 +86,7 @@ IControl* IGraphics::AttachControl(IControl* control, int ctrlTag, const char* g
   if (!control) return nullptr;
   control->SetAttached(this, &mDelegate, ctrlTag);
   mControls.emplace_back(control);
+  control->OnInit();
   control->OnAttached();
   control->OnResize();
   control->SetDirty(false);

@@ -288,4 +288,23 @@ TEST_F(EditorViewTest, MessageBoxAnswersFromItsOwnEventLoop) {
   view->removed();
 }
 
+TEST_F(EditorViewTest, TypedKeysReachAnOpenEntry) {
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  Pump();
+  IGraphics* g = d.GetUI();
+  auto* probe = static_cast<ProbeControl*>(g->GetControl(0));
+  g->CreateTextEntry(*probe, IText(12.f), IRECT(10, 10, 200, 30), "", -1);
+  for (KeySym sym : {XK_a, XK_b, XK_BackSpace, XK_c, XK_Return}) {
+    XEvent ev{};
+    ev.xkey = XKeyEvent{KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost), 0, CurrentTime, 5, 5, 5, 5, 0,
+                        XKeysymToKeycode(mHost, sym), True};
+    XSendEvent(mHost, Child(), False, KeyPressMask, &ev);
+  }
+  XSync(mHost, False);
+  for (int i = 0; i < 20 && probe->committed.empty(); ++i) Pump();
+  ASSERT_EQ(probe->committed.size(), 1u);
+  EXPECT_EQ(probe->committed[0], "ac");
+  view->removed();
+}
+
 } // namespace
