@@ -1,4 +1,5 @@
 #include "plugin/StateChunk.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"CountZero", 41, 0, EStateChunkRead::kComplete},
                     FieldCase{"CountOneMoreThanPresent", 41, 21, EStateChunkRead::kValuesEndEarly}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Huge lengths and counts are checked against the bytes that remain before
+// anything is sized by them.
+TEST(StateChunkBytes, HostileLengthsAllocateNothing)
+{
+  IByteChunk hugeName = Written("Warm Hall", Values(20));
+  Overwrite(hugeName, 20, 0x7FFFFFFF);
+  IByteChunk hugeCount = Written("Warm Hall", Values(20));
+  Overwrite(hugeCount, 41, 0x7FFFFFFF);
+  StateChunkContents contents;
+  std::size_t allocations = 0;
+  {
+    qmtest::AllocationScope scope;
+    ReadStateChunk(hugeName, 0, contents);
+    ReadStateChunk(hugeCount, 0, contents);
+    allocations = scope.Allocations();
+  }
+  EXPECT_EQ(allocations, 0u);
+}
 
 TEST(StateChunkBytes, ExtraValuesAreReadAndDropped)
 {
