@@ -64,7 +64,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
-  if (mMsgBox || mPopup) return;
+  // The press that opened a menu still gets its release, so its gesture ends.
   IControl* c = mCaptured;
   if (!c) return;
   c->OnMouseUp(x, y, mod);
@@ -73,7 +73,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
     EndGesture(c);
     mCaptured = nullptr;
   }
-  if (mEnableMouseOver) OnMouseOver(x, y, IMouseMod());
+  if (mEnableMouseOver && !mPopup && !mMsgBox) OnMouseOver(x, y, IMouseMod());
 }
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {

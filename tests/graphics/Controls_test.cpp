@@ -134,9 +134,11 @@ TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
   };
   d.OpenWindow(nullptr);
   IGraphics* g = d.GetUI();
+  d.events.clear();
   g->OnMouseDown(50, 20, IMouseMod(true));
   g->OnMouseUp(50, 20, IMouseMod());
   ASSERT_TRUE(g->IsPopupMenuOpen());
+  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size()) << "the press's gesture is closed";
   d.events.clear();
   const IRECT room = g->GetPopupItemRect(0, 2);
   ASSERT_FALSE(room.Empty());
