@@ -33,7 +33,7 @@ void IPlugAPIBase::OnEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop) {
 }
 
 void IPlugAPIBase::IdleTickIfNoTimer() {
-  if (!mIdleTimer.IsRunning()) OnIdle();
+  if (!mIdleTimer.IsRunning() && std::this_thread::get_id() == mConstructingThread) OnIdle();
 }
 
 } // namespace iplug

@@ -3,6 +3,7 @@
 // timer, and what the host said about itself.
 
 #include <string>
+#include <thread>
 
 #include "framework/IPluginBase.h"
 #include "framework/IPlugTimer.h"
@@ -36,13 +37,15 @@ protected:
   bool StartIdleTimer(Steinberg::Linux::IRunLoop* runLoop);
   void StopIdleTimer();
   // Stands in for the timer where the host gives no run loop: one tick before a
-  // host call whose answer depends on the idle work.
+  // host call whose answer depends on the idle work, when that call comes on the
+  // constructing thread (where the idle work belongs).
   void IdleTickIfNoTimer();
   void SetHostName(std::string name) { mHostName = std::move(name); }
 
 private:
   Timer mIdleTimer;
   bool mIdleTimerOnEditorLoop = false;
+  const std::thread::id mConstructingThread = std::this_thread::get_id();
   std::string mHostName;
 };
 

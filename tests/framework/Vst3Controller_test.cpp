@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 #include "framework/IPlugVST3Factory.h"
 #include "tests/framework/TestPlug.h"
@@ -279,4 +280,14 @@ TEST(Vst3Controller, ATickThatClosesTheEditorStopsTheTimerSafely) {
   frameLoop.Tick();
   EXPECT_EQ(plug->idles, 1);
   plug->release();
+}
+
+TEST(Vst3Controller, NoIdleTickForAStateSavedOnAnotherThread) {
+  Plug plug;
+  std::thread saver([&] {
+    qmtest::MemoryStream stream;
+    plug->getState(&stream);
+  });
+  saver.join();
+  EXPECT_EQ(plug->idles, 0);
 }
