@@ -21,10 +21,13 @@ inline std::string BundlePath() {
 #endif
 }
 
-// Points the plug-in's data folders at a fresh temporary folder and its update
-// check at a port nothing listens on; before the first instance exists.
+// Points the plug-in's data folders at a temporary folder and its update check
+// at a port nothing listens on, unless the test's environment already does;
+// before the first instance exists.
 inline void KeepPlugInAtHome() {
   static const bool done = [] {
+    if (std::getenv("XDG_DATA_HOME") && std::getenv("TALLOWMOOR_DATA_DIR") && std::getenv("TALLOWMOOR_UPDATES_URL"))
+      return true;
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-bundle-XXXXXX").string();
     const char* dir = ::mkdtemp(pattern.data());
     const std::string root = dir ? dir : "/tmp";
