@@ -92,10 +92,10 @@ int ConvolutionEngineDiv::Add(const float* const* buffers, int n, int /*channels
     if (mChannels > 0) {
       // The window ends with this step's input and keeps the taps - 1 samples before it.
       const float* now = mStack.Window(step + kDirectTaps - 1) + kDirectTaps - 1;
-      for (int c = 0; c < FrameQueue::kChannels; ++c) {
-        const float* taps = mDirect.Data() + std::min(c, mChannels - 1) * kDirectTaps;
-        AccumulateDirect(now, taps, mDirectTaps, y[c], step);
-      }
+      const float* taps[FrameQueue::kChannels];
+      for (int c = 0; c < FrameQueue::kChannels; ++c)
+        taps[c] = mDirect.Data() + std::min(c, mChannels - 1) * kDirectTaps;
+      AccumulateDirect(now, taps, FrameQueue::kChannels, mDirectTaps, y, step);
     }
     mStack.TakeOutput(y, FrameQueue::kChannels, step);
     mQueue.Commit(step);

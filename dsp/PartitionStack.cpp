@@ -83,13 +83,19 @@ void PartitionStack::RunDueLevels() noexcept {
 
 void PartitionStack::TakeOutput(float* const* out, int outChannels, int n) noexcept {
   if (mChannels > 0) {
-    for (int i = 0; i < n; ++i) {
-      const int64_t at = (mOutputCount + i) & mFutureMask;
-      for (int c = 0; c < outChannels; ++c) {
-        const int source = std::min(c, mChannels - 1);
-        out[c][i] += mFuture.Data()[source * mFutureStride + at];
-      }
-      for (int c = 0; c < mChannels; ++c) mFuture.Data()[c * mFutureStride + at] = 0.0f;
+    // At most two contiguous runs of the ring.
+    const int64_t first = mOutputCount & mFutureMask;
+    const int64_t run = std::min<int64_t>(n, mFutureMask + 1 - first);
+    for (int c = 0; c < outChannels; ++c) {
+      const float* future = mFuture.Data() + std::min(c, mChannels - 1) * mFutureStride;
+      float* o = out[c];
+      for (int64_t i = 0; i < run; ++i) o[i] += future[first + i];
+      for (int64_t i = run; i < n; ++i) o[i] += future[i - run];
+    }
+    for (int c = 0; c < mChannels; ++c) {
+      float* future = mFuture.Data() + c * mFutureStride;
+      std::memset(future + first, 0, sizeof(float) * static_cast<size_t>(run));
+      std::memset(future, 0, sizeof(float) * static_cast<size_t>(n - run));
     }
   }
   mOutputCount += n;

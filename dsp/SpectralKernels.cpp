@@ -12,36 +12,41 @@ namespace {
 
 // Eight floats; plain SSE2 code gets two registers per vector.
 typedef float Vec8 __attribute__((vector_size(32), may_alias));
-static_assert(kSpectralTile == 16, "a tile is two vectors");
+
+constexpr int kBinBlock = 512; // bins whose accumulators stay in L1 while every partition streams by
 
 template <int kChannels>
-__attribute__((always_inline)) inline void AccumulateTiles(const float* const* x, const float* const* h, long hStride, int count,
-                            int bins, long imOffset, float* const* acc) noexcept {
-  // Tile starts are 64-byte aligned: spectra are laid out in multiples of 16 floats.
-  for (int b = 0; b < bins; b += kSpectralTile) {
-    Vec8 re[kChannels][2] = {};
-    Vec8 im[kChannels][2] = {};
-    for (int k = 0; k < count; ++k) {
-      const Vec8* xr = reinterpret_cast<const Vec8*>(x[k] + b);
-      const Vec8* xi = reinterpret_cast<const Vec8*>(x[k] + b + imOffset);
-      const Vec8 xr0 = xr[0], xr1 = xr[1], xi0 = xi[0], xi1 = xi[1];
-      for (int c = 0; c < kChannels; ++c) {
-        const Vec8* hr = reinterpret_cast<const Vec8*>(h[c] + k * hStride + b);
-        const Vec8* hi = reinterpret_cast<const Vec8*>(h[c] + k * hStride + b + imOffset);
-        const Vec8 hr0 = hr[0], hr1 = hr[1], hi0 = hi[0], hi1 = hi[1];
-        re[c][0] += xr0 * hr0 - xi0 * hi0;
-        re[c][1] += xr1 * hr1 - xi1 * hi1;
-        im[c][0] += xr0 * hi0 + xi0 * hr0;
-        im[c][1] += xr1 * hi1 + xi1 * hr1;
+__attribute__((always_inline)) inline void AccumulateTiles(const float* const* x, const float* const* h,
+                                                           long hStride, int count, int bins,
+                                                           long imOffset, float* const* acc) noexcept {
+  // Each partition's spectra are read as runs of kBinBlock bins: long enough for
+  // the hardware prefetcher, short enough that the sums stay in L1. All arrays
+  // start 64-byte aligned (spectra are laid out in multiples of 16 floats).
+  for (int b0 = 0; b0 < bins; b0 += kBinBlock) {
+    const int b1 = b0 + kBinBlock < bins ? b0 + kBinBlock : bins;
+    for (int c = 0; c < kChannels; ++c) {
+      for (int b = b0; b < b1; b += 8) {
+        *reinterpret_cast<Vec8*>(acc[c] + b) = Vec8{};
+        *reinterpret_cast<Vec8*>(acc[c] + b + imOffset) = Vec8{};
       }
     }
-    for (int c = 0; c < kChannels; ++c) {
-      Vec8* ar = reinterpret_cast<Vec8*>(acc[c] + b);
-      Vec8* ai = reinterpret_cast<Vec8*>(acc[c] + b + imOffset);
-      ar[0] = re[c][0];
-      ar[1] = re[c][1];
-      ai[0] = im[c][0];
-      ai[1] = im[c][1];
+    for (int k = 0; k < count; ++k) {
+      const float* xr = x[k];
+      const float* xi = x[k] + imOffset;
+      for (int c = 0; c < kChannels; ++c) {
+        const float* hr = h[c] + k * hStride;
+        const float* hi = hr + imOffset;
+        float* ar = acc[c];
+        float* ai = acc[c] + imOffset;
+        for (int b = b0; b < b1; b += 8) {
+          const Vec8 vxr = *reinterpret_cast<const Vec8*>(xr + b);
+          const Vec8 vxi = *reinterpret_cast<const Vec8*>(xi + b);
+          const Vec8 vhr = *reinterpret_cast<const Vec8*>(hr + b);
+          const Vec8 vhi = *reinterpret_cast<const Vec8*>(hi + b);
+          *reinterpret_cast<Vec8*>(ar + b) += vxr * vhr - vxi * vhi;
+          *reinterpret_cast<Vec8*>(ai + b) += vxr * vhi + vxi * vhr;
+        }
+      }
     }
   }
 }
@@ -72,10 +77,26 @@ void AccumulatePackedBinZero(const float* const* x, const float* const* h, long 
 }
 
 QM_MULTIVERSION
-void AccumulateDirect(const float* x, const float* h, int taps, float* y, int n) noexcept {
-  for (int j = 0; j < taps; ++j) {
-    const float g = h[j];
-    const float* xs = x - j;
-    for (int i = 0; i < n; ++i) y[i] += g * xs[i];
+void AccumulateDirect(const float* x, const float* const* h, int channels, int taps,
+                      float* const* y, int n) noexcept {
+  typedef float Vec8u __attribute__((vector_size(32), aligned(4), may_alias));
+  int i = 0;
+  // Eight outputs at a time: each input load serves every tap's pair of channels.
+  for (; i + 8 <= n; i += 8) {
+    Vec8u sum0 = {}, sum1 = {};
+    for (int j = 0; j < taps; ++j) {
+      const Vec8u v = *reinterpret_cast<const Vec8u*>(x + i - j);
+      sum0 += h[0][j] * v;
+      if (channels > 1) sum1 += h[1][j] * v;
+    }
+    *reinterpret_cast<Vec8u*>(y[0] + i) += sum0;
+    if (channels > 1) *reinterpret_cast<Vec8u*>(y[1] + i) += sum1;
+  }
+  for (; i < n; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      float sum = 0.0f;
+      for (int j = 0; j < taps; ++j) sum += h[c][j] * x[i - j];
+      y[c][i] += sum;
+    }
   }
 }

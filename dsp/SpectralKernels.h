@@ -20,6 +20,8 @@ void AccumulateSpectra(const float* const* x, const float* const* h, long hStrid
 void AccumulatePackedBinZero(const float* const* x, const float* const* h, long hStride, int count,
                              int channels, long imOffset, float* const* acc) noexcept;
 
-// y[i] += sum over j < taps of h[j] * x[i - j] for i = 0..n-1; x points at the
-// sample paired with y[0], with taps - 1 valid samples before it.
-void AccumulateDirect(const float* x, const float* h, int taps, float* y, int n) noexcept;
+// y[c][i] += sum over j < taps of h[c][j] * x[i - j] for i = 0..n-1 and
+// c < channels (1 or 2); x points at the sample paired with y[0], with
+// taps - 1 valid samples before it.
+void AccumulateDirect(const float* x, const float* const* h, int channels, int taps,
+                      float* const* y, int n) noexcept;
