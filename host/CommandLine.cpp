@@ -177,6 +177,17 @@ int Fail(const char* command, const std::string& text, int code) {
   return code;
 }
 
+void CloseAndReport(Session& session, std::ostream& out) {
+  if (!session.HasInstance()) return;
+  const int openGestures = session.Instance().Handler().OpenGestures();
+  session.CloseInstance();
+  if (openGestures > 0) out << "warning: the plug-in left " << openGestures << " parameter gestures open\n";
+  if (session.LeftRegistrations() > 0)
+    out << "warning: the plug-in left " << session.LeftRegistrations() << " run-loop registrations behind\n";
+  if (session.LeftReferences() > 0)
+    out << "warning: the instance still had " << session.LeftReferences() << " references after its last release\n";
+}
+
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {

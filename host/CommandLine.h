@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ constexpr int kExitUsage = 2;
 
 // Prints "qmhost COMMAND: TEXT" to stderr and returns code.
 int Fail(const char* command, const std::string& text, int code = kExitFailure);
+
+// Ends the session's instance and prints a warning for whatever a well-behaved
+// plug-in would have cleaned up: open gestures, run-loop registrations, references.
+void CloseAndReport(Session& session, std::ostream& out);
 
 // Reads and writes whole files of bytes.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);

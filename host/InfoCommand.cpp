@@ -121,8 +121,6 @@ int InfoCommand(int argc, char** argv) {
   PrintArrangements(std::cout, session.Instance());
   PrintProcessing(std::cout, session.Instance());
   PrintParameterTable(std::cout, session.Instance());
-  session.CloseInstance();
-  if (session.LeftRegistrations() > 0)
-    std::cout << "warning: the plug-in left " << session.LeftRegistrations() << " run-loop registrations behind\n";
+  CloseAndReport(session, std::cout);
   return 0;
 }

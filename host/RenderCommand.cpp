@@ -77,6 +77,7 @@ int RenderCommand(int argc, char** argv) {
   std::cout << "handler calls: " << instance.Handler().Calls().size() << "\n";
   std::cout << "timer callbacks: " << session.Context().TimerCallbacks() << "\n";
   std::cout << "seconds: " << report.seconds << "\n";
+  CloseAndReport(session, std::cout);
   if (report.nonFinite > 0) return Fail("render", "the plug-in produced non-finite samples");
   return 0;
 }
