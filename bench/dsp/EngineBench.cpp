@@ -73,6 +73,12 @@ BlockTimes RunTail(ConvolutionEngine& engine, const std::vector<float>& x) {
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const unsigned savedCsr = _mm_getcsr();
+  // Inputs of a tail whose source has decayed away, made before flush-to-zero
+  // is on (which would turn them into zeros).
+  const float kTinyLevels[] = {1e-30f, 1e-34f, 1e-37f, 1e-40f};
+  const char* kTinyNames[] = {"1e-30", "1e-34", "1e-37", "1e-40 (denormal)"};
+  std::vector<std::vector<float>> tiny;
+  for (float level : kTinyLevels) tiny.push_back(Noise(static_cast<size_t>(kSampleRate) * 5, level));
   _mm_setcsr(savedCsr | kFtzDaz);
 
   const int tailTaps = 1000000 - kHead;
@@ -117,18 +123,20 @@ int main() {
               total / blocks * 1e6, worst * 1e6);
 
   // Denormals: the state of a tail after its input has decayed away.
-  const std::vector<float> tiny = Noise(static_cast<size_t>(kSampleRate) * 10, 1e-39f);
-  double perBlock[2] = {};
-  for (const bool flush : {true, false}) {
-    ConvolutionEngine engine;
-    engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
-    _mm_setcsr(flush ? (savedCsr | kFtzDaz) : (savedCsr & ~kFtzDaz));
-    perBlock[flush ? 0 : 1] = RunTail(engine, tiny).mean;
-    _mm_setcsr(savedCsr | kFtzDaz);
+  std::printf("\nTiny input (5 s of noise at the level shown), tail engine, us per block:\n\n");
+  std::printf("| input level      | FTZ/DAZ on | off     | off / on |\n|------------------|------------|---------|----------|\n");
+  for (size_t k = 0; k < tiny.size(); ++k) {
+    double perBlock[2] = {};
+    for (const bool flush : {true, false}) {
+      ConvolutionEngine engine;
+      engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
+      _mm_setcsr(flush ? (savedCsr | kFtzDaz) : (savedCsr & ~kFtzDaz));
+      perBlock[flush ? 0 : 1] = RunTail(engine, tiny[k]).mean;
+      _mm_setcsr(savedCsr | kFtzDaz);
+    }
+    std::printf("| %-16s | %10.1f | %7.1f | %8.1f |\n", kTinyNames[k], perBlock[0] * 1e6,
+                perBlock[1] * 1e6, perBlock[1] / perBlock[0]);
   }
-  std::printf("\nDenormal input (10 s at 1e-39), tail engine: %.1f us per block with FTZ/DAZ, "
-              "%.1f us without: %.1fx\n",
-              perBlock[0] * 1e6, perBlock[1] * 1e6, perBlock[1] / perBlock[0]);
   _mm_setcsr(savedCsr);
   return 0;
 }
