@@ -16,10 +16,18 @@
 namespace {
 
 constexpr int kMinRingBlock = 64;
+constexpr int kMinBlock = 16;                // the tail engine's smallest block
+constexpr double kMaxRingSampleRate = 1 << 22; // caps what a nonsense sample rate can allocate
 // Pieces at least this long keep per-call overhead low when the host's block is tiny.
 constexpr int kMinPiece = 4096;
 // Nice value that stands in for "highest normal priority"; refused without privilege.
 constexpr int kWorkerNice = -5;
+
+int PowerOfTwoAtMost(int n) {
+  int p = 1;
+  while (p <= n / 2) p <<= 1;
+  return p;
+}
 
 uint64_t PowerOfTwoAtLeast(uint64_t n) {
   uint64_t p = 1;
@@ -64,6 +72,9 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
 
   mWaitForTail = waitForTail;
   const int length = impulse.GetNumChannels() > 0 ? impulse.GetLength() : 0;
+  // The tail engine works in power-of-two blocks; another length would never
+  // see its blocks complete.
+  if (blockLength > 0) blockLength = std::max(PowerOfTwoAtMost(blockLength), kMinBlock);
   mBlockLength = std::max(blockLength, 0);
   mHeadLength = blockLength > 0 ? 2 * blockLength : length;
 
@@ -79,9 +90,12 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
     mTail.Add(nullptr, 0, 2);
   }
 
+  // Process hands the rings at most one piece at a time, so a larger host
+  // block needs no more room.
+  const double rate = impulse.mSampleRate > 0.0 ? std::min(impulse.mSampleRate, kMaxRingSampleRate) : 0.0;
   const uint64_t need = std::max<uint64_t>(
-      static_cast<uint64_t>(std::max(impulse.mSampleRate, 0.0)),
-      2 * (static_cast<uint64_t>(std::max(hostBlockSize, mPieceLength)) +
+      static_cast<uint64_t>(rate),
+      2 * (static_cast<uint64_t>(mPieceLength) +
            2 * static_cast<uint64_t>(std::max(blockLength, kMinRingBlock))));
   mInputRing.Reset(PowerOfTwoAtLeast(std::max<uint64_t>(need, 1)));
   mBroken = false;

@@ -33,9 +33,10 @@ public:
   ThreadedConvolver& operator=(const ThreadedConvolver&) = delete;
 
   // Prepares for a new impulse (stopping a running worker first): head and
-  // tail engines, rings sized for hostBlockSize, the prefill, and a new worker
-  // when the impulse is longer than the head. waitForTail: Process waits for
-  // the tail even in real time. [building thread] allocates, plans FFTs
+  // tail engines, rings sized for the sample rate and hostBlockSize, the
+  // prefill, and a new worker when the impulse is longer than the head.
+  // blockLength is rounded down to a power of two. waitForTail: Process waits
+  // for the tail even in real time. [building thread] allocates, plans FFTs
   void SetImpulse(const ImpulseBuffer& impulse, int blockLength, int headMaxFft, int hostBlockSize,
                   bool waitForTail);
 

@@ -283,6 +283,18 @@ TEST(ThreadedConvolver, SetImpulseAgainReplacesTheWorker) {
             5e-6);
 }
 
+TEST(ThreadedConvolver, OddBlockLengthAndNonsenseSampleRateStillConvolve) {
+  ImpulseBuffer impulse = DecayingImpulse(12000, 9);
+  impulse.mSampleRate = std::nan("");
+  const std::vector<float> x = BurstAndClicks(20000, 4);
+  ThreadedConvolver convolver;
+  convolver.SetImpulse(impulse, 3000, 1024, 512, false); // works as 2048
+  const Stereo out = Render(convolver, x, {512}, EMode::kOffline);
+  EXPECT_LT(RelativeError(out, Direct(x, impulse.GetSamples(0), 0, 12000),
+                          Direct(x, impulse.GetSamples(1), 0, 12000)),
+            5e-6);
+}
+
 TEST(ThreadedConvolver, ProcessAllocatesNothing) {
   const ImpulseBuffer impulse = DecayingImpulse(100000, 3);
   const std::vector<float> x = BurstAndClicks(48000, 4);
