@@ -11,10 +11,12 @@
 #include "TestDelegate.h"
 #include "graphics/EditorView.h"
 #include "graphics/IVKnobControl.h"
+#include "graphics/X11Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XShm.h>
 
 using namespace Steinberg;
 using namespace iplug::igraphics;
@@ -198,6 +200,10 @@ TEST_F(EditorViewTest, AttachesDrawsAndIsRemovedCleanly) {
   EXPECT_LE(frame.intervals[0], 17u) << "up to 60 frames per second";
   EXPECT_EQ(PixelAt(30, 30), 0xe60a0aul) << "the red probe";
   EXPECT_EQ(PixelAt(250, 20), 0x000050ul) << "the panel background";
+  auto* window = dynamic_cast<X11Window*>(d.GetUI()->GetPlatform());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->UsesSharedMemory(), XShmQueryExtension(mHost) == True)
+    << "shared memory wherever the server offers it, plain images elsewhere";
 
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(Children(), 0) << "no window left behind";
