@@ -219,3 +219,13 @@ TEST_F(State, SetComponentStateChangesNothingAndARepeatedSetStateIsHarmless) {
   ASSERT_TRUE(Instance().SaveState(now, error)) << error;
   EXPECT_EQ(now, first);
 }
+
+TEST_F(State, BothInterfacesAnswerGetStateWithTheSameBytes) {
+  Apply({{kParamWidth, 0.8}});
+  std::vector<std::uint8_t> fromComponent;
+  std::string error;
+  ASSERT_TRUE(Instance().SaveState(fromComponent, error)) << error;
+  qmhost::ByteStream fromController;
+  ASSERT_EQ(Instance().Controller()->getState(&fromController), kResultOk);
+  EXPECT_EQ(fromController.Bytes(), fromComponent);
+}
