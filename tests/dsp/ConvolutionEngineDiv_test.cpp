@@ -88,8 +88,10 @@ TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvolutionEngineDivMatchesDirect,
-    testing::Values(DivCase{"OneTapOneSample", 1, {1}}, DivCase{"DirectOnlyChunks7", 63, {7}},
-                    DivCase{"JustPastDirect", 65, {1, 64, 5}}, DivCase{"Odd300Chunks64", 300, {64}},
+    testing::Values(DivCase{"OneTapOneSample", 1, {1}},
+                    DivCase{"DirectOnlyChunks7", ConvolutionEngineDiv::kDirectTaps - 1, {7}},
+                    DivCase{"JustPastDirect", ConvolutionEngineDiv::kDirectTaps + 1, {1, 64, 5}},
+                    DivCase{"Odd300Chunks64", 300, {64}},
                     DivCase{"Head4096Chunks1", 4096, {1}}, DivCase{"Head4096Chunks7", 4096, {7}},
                     DivCase{"Head4096Chunks512", 4096, {512}},
                     DivCase{"Head4096Chunks4096", 4096, {4096}},
