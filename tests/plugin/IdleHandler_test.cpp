@@ -254,6 +254,17 @@ TEST_F(IdleHandler, WithoutAPresetNameNothingCountsAsModified)
   EXPECT_FALSE(instance.plugin->IsPresetModified());
 }
 
+TEST_F(IdleHandler, TheScreenScaleFollowsTheOpenEditor)
+{
+  ig::IGraphics& ui = instance.OpenEditor();
+  ui.SetPlatformWindowScale(1.5f);
+  Tick();
+  EXPECT_FLOAT_EQ(instance.plugin->GetScreenScale(), 1.5f);
+  instance.CloseEditor();
+  Tick();
+  EXPECT_FLOAT_EQ(instance.plugin->GetScreenScale(), 1.5f) << "kept while closed";
+}
+
 TEST_F(IdleHandler, TheStatusLineIsWrittenOncePerEditor)
 {
   Tick(); // closed: nothing to write into

@@ -252,6 +252,17 @@ TEST(StateChunk, TheModifiedFlagIsCarriedToTheNextBaseline)
   EXPECT_TRUE(contents.modified);
 }
 
+TEST(StateChunk, TheFrameworksPresetSlotGoesThroughTheSamePair)
+{
+  PluginUnderTest instance;
+  instance.plugin->UnserializeState(MakeChunk(Fields("Slot", kStoredValues)), 0);
+  ASSERT_TRUE(instance.plugin->RestorePreset(0)); // first choice: stores
+  instance.plugin->UnserializeState(MakeChunk(Fields("Other", std::vector<double>{})), 0);
+  ASSERT_TRUE(instance.plugin->RestorePreset(0));
+  EXPECT_EQ(instance.plugin->GetParameterValues(), kStoredValues);
+  EXPECT_EQ(instance.plugin->CurrentPresetName(), "Slot");
+}
+
 TEST(StateChunk, HostStateIsTheChunkThenTheBypassFlagTwice)
 {
   std::vector<uint8_t> stored;
