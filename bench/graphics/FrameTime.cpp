@@ -48,7 +48,8 @@ private:
 class DisplayStandIn : public IControl {
 public:
   explicit DisplayStandIn(const IRECT& r) : IControl(r) {}
-  bool IsDirty() override { return true; }
+  bool IsDirty() override { return animate || IControl::IsDirty(); }
+  bool animate = true;
   void Draw(IGraphics& g) override {
     ++mPhase;
     const IRECT& r = mRECT;
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
     const double typical = MeanMs(e, false);
     std::printf("%-28s %8.1f %12.3f\n", "full redraw", scale, full);
     std::printf("%-28s %8.1f %12.3f\n", "display + 3 knobs dirty", scale, typical);
+    e.display->animate = false;
+    std::printf("%-28s %8.1f %12.3f\n", "3 knobs dirty, display still", scale, MeanMs(e, false));
+    e.display->animate = true;
     if (argc > 1) {
       const std::string path = std::string(argv[1]) + "/frame-" + std::to_string(static_cast<int>(scale * 10)) + ".png";
       e.g->DrawFrame(true);
