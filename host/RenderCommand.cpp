@@ -45,13 +45,13 @@ int RenderCommand(int argc, char** argv) {
   render.tempo = options.tempo;
   render.timeSigNumerator = options.timeSigNumerator;
   render.timeSigDenominator = options.timeSigDenominator;
-  for (const std::string& spec : options.sets) {
+  for (const std::string& argument : options.sets) {
     ParameterSetting setting;
-    if (!ResolveSetting(instance, spec, setting, error)) return Fail("render", error, kExitUsage);
+    if (!ResolveSetting(instance, argument, setting, error)) return Fail("render", error, kExitUsage);
     render.settings.push_back(setting);
   }
-  for (const std::string& spec : options.automations) {
-    if (!ResolveAutomation(instance, spec, render.sampleRate, render.automation, error))
+  for (const std::string& argument : options.automations) {
+    if (!ResolveAutomation(instance, argument, render.sampleRate, render.automation, error))
       return Fail("render", error, kExitUsage);
   }
 

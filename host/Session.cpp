@@ -78,38 +78,38 @@ bool ResolveValue(const PluginInstance& instance, ParamID id, const std::string&
   return true;
 }
 
-bool SplitSpec(const PluginInstance& instance, const std::string& spec, ParamID& id, std::string& value,
+bool SplitArgument(const PluginInstance& instance, const std::string& argument, ParamID& id, std::string& value,
                std::string& error) {
-  const auto equals = spec.find('=');
+  const auto equals = argument.find('=');
   if (equals == std::string::npos || equals == 0) {
-    error = "expected NAME=VALUE, got \"" + spec + "\"";
+    error = "expected NAME=VALUE, got \"" + argument + "\"";
     return false;
   }
-  const std::string name = spec.substr(0, equals);
+  const std::string name = argument.substr(0, equals);
   const auto found = instance.FindParameter(name);
   if (!found) {
     error = "no parameter named \"" + name + "\"";
     return false;
   }
   id = *found;
-  value = spec.substr(equals + 1);
+  value = argument.substr(equals + 1);
   return true;
 }
 
 } // namespace
 
-bool ResolveSetting(const PluginInstance& instance, const std::string& spec, ParameterSetting& setting,
+bool ResolveSetting(const PluginInstance& instance, const std::string& argument, ParameterSetting& setting,
                     std::string& error) {
   std::string value;
-  if (!SplitSpec(instance, spec, setting.id, value, error)) return false;
+  if (!SplitArgument(instance, argument, setting.id, value, error)) return false;
   return ResolveValue(instance, setting.id, value, setting.normalized, error);
 }
 
-bool ResolveAutomation(const PluginInstance& instance, const std::string& spec, double sampleRate,
+bool ResolveAutomation(const PluginInstance& instance, const std::string& argument, double sampleRate,
                        std::vector<AutomationPoint>& points, std::string& error) {
   ParamID id = 0;
   std::string list;
-  if (!SplitSpec(instance, spec, id, list, error)) return false;
+  if (!SplitArgument(instance, argument, id, list, error)) return false;
   std::size_t start = 0;
   while (start <= list.size()) {
     const auto comma = list.find(',', start);

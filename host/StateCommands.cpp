@@ -15,12 +15,12 @@ namespace {
 // Applies --set values the way a DAW does while no audio runs: the controller
 // takes the value and the processor gets it in a parameter flush (a process
 // call without audio), so the state the component saves holds it.
-bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& specs, std::string& error) {
-  if (specs.empty()) return true;
+bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arguments, std::string& error) {
+  if (arguments.empty()) return true;
   std::vector<ParameterSetting> settings;
-  for (const std::string& spec : specs) {
+  for (const std::string& argument : arguments) {
     ParameterSetting setting;
-    if (!ResolveSetting(instance, spec, setting, error)) return false;
+    if (!ResolveSetting(instance, argument, setting, error)) return false;
     settings.push_back(setting);
   }
   instance.SetBusArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo);

@@ -164,7 +164,7 @@ TEST_F(Parameters, TextsTurnIntoValuesThroughTheController) {
 
 TEST_F(Parameters, SettingsResolveByTitleIdOrNormalisedValue) {
   struct Case {
-    const char* spec;
+    const char* argument;
     bool ok;
     ParamID id;
     double normalized;
@@ -184,13 +184,13 @@ TEST_F(Parameters, SettingsResolveByTitleIdOrNormalisedValue) {
   for (const Case& c : cases) {
     qmhost::ParameterSetting setting;
     std::string error;
-    EXPECT_EQ(qmhost::ResolveSetting(Instance(), c.spec, setting, error), c.ok) << c.spec << ": " << error;
+    EXPECT_EQ(qmhost::ResolveSetting(Instance(), c.argument, setting, error), c.ok) << c.argument << ": " << error;
     if (!c.ok) {
-      EXPECT_FALSE(error.empty()) << c.spec;
+      EXPECT_FALSE(error.empty()) << c.argument;
       continue;
     }
-    EXPECT_EQ(setting.id, c.id) << c.spec;
-    EXPECT_NEAR(setting.normalized, c.normalized, 1e-6) << c.spec;
+    EXPECT_EQ(setting.id, c.id) << c.argument;
+    EXPECT_NEAR(setting.normalized, c.normalized, 1e-6) << c.argument;
   }
 }
 
