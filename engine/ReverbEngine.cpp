@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/ConvolutionEngine.h"
 #include "dsp/ImpulseBuffer.h"
+#include "dsp/SpanConvolver.h"
 #include "engine/DecayRules.h"
+#include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
 
 namespace {
@@ -115,6 +116,7 @@ void ReverbEngine::DrainRetiredSlots() {
 }
 
 void ReverbEngine::ImpulseBuilderThreadProc() {
+  FlushDenormalsOnThisThread();
   while (!mBuilderStop.load()) {
     (void)mBuilderSemaphore.try_acquire_for(kBuilderWakeInterval);
     DrainRetiredSlots();
@@ -161,49 +163,18 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
 
 void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,
                                        int32_t length, std::vector<float>& carryLeft,
-                                       std::vector<float>& carryRight) const {
+                                       std::vector<float>& carryRight) {
+  // The contribution of the last L recorded samples before endPosition to the output
+  // from endPosition on: frames L .. 2L-1 of their convolution with the impulse.
   const auto L = static_cast<uint64_t>(length);
+  std::vector<float> recorded(L, 0.0f);
+  for (uint64_t i = 0; i < L; ++i) {
+    if (endPosition + i >= L) recorded[i] = mHistory[(endPosition - L + i) & mHistoryMask];
+  }
   carryLeft.assign(L, 0.0f);
   carryRight.assign(L, 0.0f);
-
-  ConvolutionEngine engine;
-  engine.SetImpulse(&impulse, kCarryFftSize, 0, 0, false);
-
-  // Input: the last L recorded samples before endPosition, then L zeros; output frames
-  // L .. 2L-1 are what those samples still contribute from endPosition on.
-  std::vector<float> chunk(kCarryChunk);
-  uint64_t fed = 0;
-  uint64_t taken = 0;
-  const uint64_t wanted = 2 * L;
-  while (taken < wanted) {
-    const auto count = static_cast<int32_t>(
-        fed < wanted ? std::min<uint64_t>(kCarryChunk, wanted - fed) : kCarryChunk);
-    for (int32_t k = 0; k < count; ++k) {
-      const uint64_t index = fed + static_cast<uint64_t>(k);
-      float sample = 0.0f;
-      if (index < L && endPosition + index >= L) {
-        sample = mHistory[(endPosition - L + index) & mHistoryMask];
-      }
-      chunk[static_cast<size_t>(k)] = sample;
-    }
-    fed += static_cast<uint64_t>(count);
-    const float* channels[2] = {chunk.data(), chunk.data()};
-    engine.Add(channels, count, 2);
-
-    const int32_t frames = std::min(count, engine.Avail(count));
-    if (frames > 0) {
-      float* const* out = engine.Get();
-      for (int32_t k = 0; k < frames; ++k) {
-        const uint64_t frame = taken + static_cast<uint64_t>(k);
-        if (frame >= L && frame < wanted) {
-          carryLeft[frame - L] = out[0][k];
-          carryRight[frame - L] = out[1][k];
-        }
-      }
-      engine.Advance(frames);
-      taken += static_cast<uint64_t>(frames);
-    }
-  }
+  float* out[2] = {carryLeft.data(), carryRight.data()};
+  mCarryConvolver.Convolve(recorded.data(), length, impulse, length, length, out);
 }
 
 void ReverbEngine::Retire(ImpulseSlot* slot) noexcept {

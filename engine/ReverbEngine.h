@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/SpanConvolver.h"
 #include "engine/ThreadedConvolver.h"
 
 class ImpulseBuffer;
@@ -72,8 +73,6 @@ public:
   static constexpr int32_t kTailBlockLength = 2048;
   static constexpr int32_t kHeadMaxFft = 1024;
   static constexpr int kRetiredRingSize = 8;
-  static constexpr int32_t kCarryFftSize = 32768;
-  static constexpr int32_t kCarryChunk = 16384;
   // Extra seconds of input kept beyond the longest response, so a continuation's
   // carry can be computed while the audio thread keeps recording.
   static constexpr double kHistorySpareSeconds = 8.0;
@@ -88,7 +87,7 @@ private:
   void ImpulseBuilderThreadProc();
   ImpulseSlot* BuildImpulseSlot(int32_t row, double decay, bool continuation);
   void ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition, int32_t length,
-                           std::vector<float>& carryLeft, std::vector<float>& carryRight) const;
+                           std::vector<float>& carryLeft, std::vector<float>& carryRight);
   bool PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget) noexcept;
   void RenderSlot(ImpulseSlot& slot, const float* source, double* outLeft, double* outRight,
                   int32_t n, double g0, double g1, int32_t ramp) noexcept;
@@ -145,6 +144,9 @@ private:
   std::counting_semaphore<> mBuilderSemaphore{0};
   std::thread mBuilderThread;
   std::atomic<bool> mBuilderStop{false};
+
+  // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans.
+  SpanConvolver mCarryConvolver;
 
   // Builder side: what was built last.
   int32_t mBuiltRow = 0;

@@ -1,0 +1,65 @@
+#include "dsp/SpanConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dsp/ImpulseBuffer.h"
+
+namespace {
+
+struct SpanCase {
+  const char* name;
+  long signalLength;
+  long taps;
+  long first;
+  long count;
+};
+
+class SpanConvolverMatchesDirect : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
+  const SpanCase& c = GetParam();
+  std::mt19937 random(42);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> signal(static_cast<size_t>(c.signalLength));
+  for (float& v : signal) v = uniform(random);
+  ImpulseBuffer impulse;
+  impulse.SetNumChannels(2);
+  impulse.SetLength(static_cast<int>(c.taps));
+  for (int ch = 0; ch < 2; ++ch) {
+    for (long i = 0; i < c.taps; ++i) impulse.GetSamples(ch)[i] = uniform(random) / (1.0f + i / 100.0f);
+  }
+
+  std::vector<float> left(static_cast<size_t>(c.count)), right(static_cast<size_t>(c.count));
+  float* out[2] = {left.data(), right.data()};
+  SpanConvolver convolver;
+  convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out);
+  convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out); // plans kept
+
+  for (int ch = 0; ch < 2; ++ch) {
+    for (long j = 0; j < c.count; ++j) {
+      const long t = c.first + j;
+      double expected = 0.0, magnitude = 0.0;
+      for (long i = std::max(0L, t - c.taps + 1); i <= t && i < c.signalLength; ++i) {
+        const double term = static_cast<double>(signal[static_cast<size_t>(i)]) *
+                            impulse.GetSamples(ch)[t - i];
+        expected += term;
+        magnitude += std::fabs(term);
+      }
+      ASSERT_NEAR(out[ch][j], expected, 1e-5 * (magnitude + 1.0)) << c.name << " frame " << t;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpanConvolverMatchesDirect,
+    testing::Values(SpanCase{"OneTap", 100, 1, 0, 100},
+                    SpanCase{"SecondHalfOnly", 3000, 3000, 3000, 3000},
+                    SpanCase{"PastTheEndIsSilent", 50, 20, 60, 30},
+                    SpanCase{"UnevenLengths", 4097, 777, 100, 4500}),
+    [](const testing::TestParamInfo<SpanCase>& info) { return info.param.name; });
+
+} // namespace
