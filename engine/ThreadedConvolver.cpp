@@ -88,11 +88,14 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
     CopyStretch(impulse, mHeadLength, length - mHeadLength, part);
     mTail.SetImpulse(&part, 2 * mBlockLength, 0, 0, false);
     mTail.Add(nullptr, 0, 2);
+  } else {
+    mTail.SetImpulse(nullptr); // lets go of a previous impulse's spectra
   }
 
   // Process hands the rings at most one piece at a time, so a larger host
   // block needs no more room.
-  const double rate = impulse.mSampleRate > 0.0 ? std::min(impulse.mSampleRate, kMaxRingSampleRate) : 0.0;
+  const double rate =
+      impulse.mSampleRate > 0.0 ? std::min(impulse.mSampleRate, kMaxRingSampleRate) : 0.0;
   const uint64_t need = std::max<uint64_t>(
       static_cast<uint64_t>(rate),
       2 * (static_cast<uint64_t>(mPieceLength) +
