@@ -159,15 +159,21 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
 
   double* const out0 = outputs[0] + offset;
   double* const out1 = nOut >= 2 ? outputs[1] + offset : nullptr;
+  // Ducking off and fully recovered: the gain is exactly 1 for the whole sub-block.
+  const bool duckIdle = mDuck.amountDb <= 0.0 && mDuck.gainDb == 0.0;
+  if (duckIdle && n > 0)
+    DuckGain(mDuck, 0.0); // clears the followers, as every sample would
   for (int k = 0; k < n; ++k) {
     const double x0 = in0 ? in0[k] : 0.0;
     const double x1 = in1 ? in1[k] : x0;
     mDryGain += (targetDry - mDryGain) * mMixCoefficient;
     mWetGain += (targetWet - mWetGain) * mMixCoefficient;
-    const double key = in1 ? std::max(std::fabs(x0), std::fabs(x1)) : std::fabs(x0);
-    const double g = DuckGain(mDuck, key);
-    wetLeft[k] *= g;
-    wetRight[k] *= g;
+    if (!duckIdle) {
+      const double key = in1 ? std::max(std::fabs(x0), std::fabs(x1)) : std::fabs(x0);
+      const double g = DuckGain(mDuck, key);
+      wetLeft[k] *= g;
+      wetRight[k] *= g;
+    }
     if (out1) {
       out0[k] = wetLeft[k] * mWetGain + x0 * mDryGain;
       out1[k] = wetRight[k] * mWetGain + x1 * mDryGain;

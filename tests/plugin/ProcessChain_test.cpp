@@ -262,6 +262,27 @@ TEST(ProcessChain, MixZeroGlidesToTheDryInput) {
   EXPECT_LT(MaxDifference(tail(out[1]), tail(signal[1])), 1e-12);
 }
 
+// A loud, steady key ducks the wet by the Duck amount, and the meter shows it;
+// the dry path is untouched.
+TEST(ProcessChain, DuckingLowersTheWetByItsAmountAndTheMeterShowsIt) {
+  Chain ducked(2, 2, 256, kOffline, {{kParamMix, 50.0}, {kParamDuck, 12.0}});
+  Chain plain(2, 2, 256, kOffline, {{kParamMix, 50.0}});
+  std::vector<std::vector<double>> tone(2, std::vector<double>(9600));
+  for (size_t k = 0; k < tone[0].size(); ++k) tone[0][k] = tone[1][k] = 0.5 * std::sin(0.05 * static_cast<double>(k));
+  const auto a = RunBlocks(ducked, tone, 256, 2);
+  const auto b = RunBlocks(plain, tone, 256, 2);
+  EXPECT_NEAR(ducked.Plug().GetDuckMeterDb(), 12.0f, 0.05f);
+  EXPECT_EQ(plain.Plug().GetDuckMeterDb(), 0.0f);
+  const double dry = std::cos(0.5 * 1.5707963267948966);
+  double worst = 0.0;
+  for (size_t k = 4800; k < tone[0].size(); ++k) { // after 100 ms the fall has settled
+    const double wetDucked = a[0][k] - tone[0][k] * dry;
+    const double wetPlain = b[0][k] - tone[0][k] * dry;
+    worst = std::max(worst, std::fabs(wetDucked - wetPlain * std::pow(10.0, -12.0 / 20.0)));
+  }
+  EXPECT_LT(worst, 1e-3);
+}
+
 TEST(ProcessChain, AnEmptyBlockProcessesNothingButTheMeterMoves) {
   Chain chain(2, 2, 256, kOffline);
   const int32_t counter = chain.Plug().GetDuckMeterCounter();
