@@ -10,6 +10,7 @@
 #include "engine/DecayRules.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
+#include "host/ProcessDriver.h"
 #include "host/Renderer.h"
 #include "tests/engine/ReferenceImpulse.h"
 
@@ -179,6 +180,74 @@ TEST_F(ReverbSound, TheDecayParameterScalesTheDecayTimes) {
   const double measured =
       BandDecaySeconds(output.channels[0], FirstAudible(output.channels[0]), kOctaveCentresHz[4]);
   EXPECT_NEAR(measured, kMultiplier * ModelTable[kRow].rt60[4], 0.2 * kMultiplier * ModelTable[kRow].rt60[4]);
+}
+
+// With Sync on, the decay comes from the Decay note and the pre-delay from the
+// Pre-delay note, both at the host's tempo.
+TEST_F(ReverbSound, SyncTakesTheDecayAndPreDelayFromTheNotesAtTheHostTempo) {
+  constexpr int kRow = 6;
+  constexpr int kPreDelayNote = 5; // "1/16": a quarter of a beat
+  constexpr int kDecayNote = 4;    // "1/4": one beat
+  const double beat = 60.0 / 120.0; // the render's tempo
+  const int delay = static_cast<int>(std::lround(0.25 * beat * kRate));
+  const auto [row, decay] = ClampDecay(kRow, beat / ModelTable[kRow].rt60[4]);
+  const ImpulseBuffer expected = MakeImpulseResponse(row, decay, kRate);
+  auto settings = RowSettings(kRow);
+  settings.push_back({kParamSync, 1.0});
+  settings.push_back({kParamPreDelayNote, kPreDelayNote / 11.0});
+  settings.push_back({kParamDecayNote, kDecayNote / 13.0});
+  settings.push_back({kParamPreDelay, 0.5}); // ignored while synced
+  const AudioBuffer output = RenderImpulse(settings, expected.GetLength() + delay);
+  float worst = 0.0f, peak = 0.0f;
+  for (int i = 0; i < delay; ++i) worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + i)]));
+  for (int i = 0; i < expected.GetLength(); ++i) {
+    peak = std::max(peak, std::fabs(expected.GetSamples(0)[i]));
+    worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + delay + i)] -
+                                      expected.GetSamples(0)[i]));
+  }
+  EXPECT_LT(worst, 1e-5f * peak);
+}
+
+// Setting up processing again with the same rate and block size keeps the
+// sounding reverb: the tail goes on as if nothing had happened.
+TEST_F(ReverbSound, ASecondSetUpWithTheSameSettingsKeepsTheRingingTail) {
+  const auto render = [&](bool interrupt) {
+    std::string error;
+    EXPECT_TRUE(session.ReopenInstance(error)) << error;
+    EXPECT_EQ(Instance().SetBusArrangements(SpeakerArr::kMono, SpeakerArr::kStereo), kResultTrue);
+    EXPECT_TRUE(Instance().Prepare(kRate, 512, kOffline, kSample32, error)) << error;
+    EXPECT_TRUE(Instance().StartProcessing(error)) << error;
+    qmhost::ProcessConfig config;
+    config.inputChannels = 1;
+    config.outputChannels = 2;
+    qmhost::ProcessDriver driver(Instance().Processor(), config);
+    std::vector<float> out;
+    for (int block = 0; block < 40; ++block) {
+      std::fill_n(driver.Input(0), 512, 0.0f);
+      if (block == 0) driver.Input(0)[0] = 1.0f;
+      if (interrupt && block == 10) {
+        Instance().StopProcessing();
+        Instance().Deactivate();
+        EXPECT_TRUE(Instance().Prepare(kRate, 512, kOffline, kSample32, error)) << error;
+        EXPECT_TRUE(Instance().StartProcessing(error)) << error;
+      }
+      driver.Process(512);
+      out.insert(out.end(), driver.Output(0), driver.Output(0) + 512);
+    }
+    Instance().StopProcessing();
+    Instance().Deactivate();
+    return out;
+  };
+  const std::vector<float> plain = render(false);
+  const std::vector<float> interrupted = render(true);
+  double tail = 0.0;
+  float worst = 0.0f;
+  for (size_t i = 10 * 512; i < plain.size(); ++i) {
+    tail += static_cast<double>(plain[i]) * plain[i];
+    worst = std::max(worst, std::fabs(plain[i] - interrupted[i]));
+  }
+  EXPECT_GT(tail, 1e-4) << "the tail rings after the second set-up";
+  EXPECT_LT(worst, 1e-6f);
 }
 
 // The plug-in's own Bypass: the input comes out untouched and the reverb is silent.
