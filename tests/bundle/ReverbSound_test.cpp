@@ -96,7 +96,7 @@ protected:
 
 // Every row at its default decay: the wet output is the response itself.
 TEST_F(ReverbSound, AnImpulseGivesBackEachRowsResponseWithItsDecayTimesAndLevel) {
-  int bandsChecked = 0, bandsWithin10 = 0;
+  int bandsChecked = 0, bandsWithin5 = 0;
   for (int row = 0; row < kModelRowCount; ++row) {
     const ModelRow& model = ModelTable[static_cast<size_t>(row)];
     const ImpulseBuffer expected = MakeImpulseResponse(row, 1.0, kRate);
@@ -129,17 +129,17 @@ TEST_F(ReverbSound, AnImpulseGivesBackEachRowsResponseWithItsDecayTimesAndLevel)
     EXPECT_GE(static_cast<double>(start), offset) << "row " << row;
     EXPECT_LE(static_cast<double>(start), offset + std::ceil(model.minDelayMs * 0.001 * kRate)) << "row " << row;
 
-    // 500 Hz to 2 kHz: the bands the early envelope and the crossovers bend least.
-    for (int j = 3; j <= 5; ++j) {
+    // 125 Hz to 8 kHz, with the synthesis' own bounds: every band within 20 %, most within 5 %.
+    for (int j = 1; j <= 7; ++j) {
       const double measured = BandDecaySeconds(output.channels[0], start, kOctaveCentresHz[j]);
       const double error = measured / model.rt60[static_cast<size_t>(j)] - 1.0;
       EXPECT_LE(std::fabs(error), 0.20) << "row " << row << " at " << kOctaveCentresHz[j] << " Hz: " << measured
                                         << " s against " << model.rt60[static_cast<size_t>(j)] << " s";
-      bandsWithin10 += std::fabs(error) <= 0.10;
+      bandsWithin5 += std::fabs(error) <= 0.05;
       ++bandsChecked;
     }
   }
-  EXPECT_GE(bandsWithin10, bandsChecked * 3 / 4);
+  EXPECT_GT(bandsWithin5, bandsChecked * 3 / 4) << bandsWithin5 << " of " << bandsChecked << " bands within 5 %";
 }
 
 // The Pre-delay parameter moves the whole response later, sample for sample.
