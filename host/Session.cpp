@@ -15,6 +15,12 @@ Session::Session() = default;
 
 Session::~Session() {
   CloseInstance();
+  // The factory holds the context; it must not outlive this session's, even when
+  // another session keeps the same module loaded.
+  if (mModule && mModule->Factory3()) {
+    CrashGuard::Phase phase("setHostContext");
+    mModule->Factory3()->setHostContext(nullptr);
+  }
   mModule.reset();
 }
 
