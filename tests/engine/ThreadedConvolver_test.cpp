@@ -1,5 +1,7 @@
 #include "engine/ThreadedConvolver.h"
 
+#include <xmmintrin.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,6 +258,23 @@ TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
   EXPECT_TRUE(convolver.IsBroken());
   EXPECT_EQ(chunks, 65536 / 512 + 1);
   gate.open = true;
+}
+
+TEST(ThreadedConvolver, WorkerFlushesDenormalsToZero) {
+  struct Seen {
+    std::atomic<unsigned> csr{0};
+    static void Hook(void* context) { static_cast<Seen*>(context)->csr = _mm_getcsr(); }
+  } seen;
+  const ImpulseBuffer impulse = DecayingImpulse(10000, 3);
+  ThreadedConvolver convolver;
+  convolver.SetWorkerBlockHook(&Seen::Hook, &seen);
+  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  convolver.SetRenderingOffline(true);
+  std::vector<float> x(kBlock, 0.5f), left(kBlock), right(kBlock);
+  // The third block's tail frames come from the worker's first block.
+  for (int k = 0; k < 3; ++k) convolver.Process(x.data(), left.data(), right.data(), kBlock);
+  const unsigned kFlushZero = 0x8000, kDenormalsZero = 0x0040;
+  EXPECT_EQ(seen.csr.load() & (kFlushZero | kDenormalsZero), kFlushZero | kDenormalsZero);
 }
 
 TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
