@@ -15,6 +15,7 @@ constexpr const char* kUsage =
     "      [--block N[,N...]] [--offline|--realtime [--no-pace]] [--tail-seconds S] [--out-channels 1|2]\n"
     "      [--double] [--tempo BPM] [--time-signature N/D] [--state-in FILE] [--state-out FILE]\n"
     "      [--track NAME:INDEX:RRGGBB] [--reaper-track NAME:NUMBER:RRGGBB] [--timeout S]\n"
+    "      (--rate runs the plug-in at that rate and labels the output so; nothing is resampled)\n"
     "  demo-input OUT.wav               write the built-in demo phrase\n"
     "  state-save BUNDLE FILE [--set]   save the plug-in's state\n"
     "  state-load BUNDLE FILE           load a state and print the parameters\n"
