@@ -2,7 +2,9 @@
 // of audio at 48 kHz, against zita-convolver 4 and against a plain uniform
 // 2048-sample tail, all measured in one run. Blocks are fed at a multiple of
 // real time (argument 1, default 4) so the worker threads run as they would in
-// a host; process CPU time counts every thread and no sleeping.
+// a host; process CPU time counts every thread and no sleeping. Fed faster than
+// real time the worker's deadline shrinks by the same factor, so dropouts here
+// (a busy machine preempting the worker) say little about a 1x run.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
