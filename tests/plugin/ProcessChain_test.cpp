@@ -352,6 +352,22 @@ INSTANTIATE_TEST_SUITE_P(Samples, ProcessChainGuard,
                                            BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ProcessChain, WithTheGuardSwitchedOffANonNumberReachesTheHost) {
+  ::setenv("TALLOWMOOR_OUTPUT_GUARD", "off", 1);
+  Chain chain(2, 2, 256, kOffline);
+  ::unsetenv("TALLOWMOOR_OUTPUT_GUARD");
+  ASSERT_FALSE(chain.Plug().OutputGuardEnabled());
+  auto bad = Signal(256, 51);
+  bad[0][7] = std::numeric_limits<double>::quiet_NaN();
+  const auto out = chain.Process(bad, 256);
+  EXPECT_TRUE(std::isnan(out[0][7]));
+  // Bypassed, the input still comes through as it is.
+  chain.Set(kParamBypass, 1.0);
+  const auto passed = chain.Process(bad, 256);
+  EXPECT_TRUE(std::isnan(passed[0][7]));
+  EXPECT_EQ(passed[1], bad[1]);
+}
+
 TEST(ProcessChain, AnInputBeyondTheFloatRangeBreaksTheWetAndTheEngineIsRebuilt) {
   Chain chain(2, 2, 256, kOffline, {{kParamMix, 50.0}});
   RunBlocks(chain, Signal(1024, 31), 256, 2);
