@@ -11,20 +11,16 @@
 
 #include "dsp/ImpulseBuffer.h"
 #include "support/AllocationCounter.h"
+#include "support/ConvolutionSignals.h"
+#include "support/DirectConvolution.h"
 
 namespace {
 
-ImpulseBuffer DecayingImpulse(int length, unsigned seed) {
-  ImpulseBuffer impulse;
-  impulse.SetNumChannels(2);
-  impulse.SetLength(length);
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < length; ++i)
-      impulse.GetSamples(c)[i] = noise(random) * std::exp(-3.0f * i / std::max(length, 1));
-  return impulse;
-}
+using qmtest::DecayingImpulse;
+using qmtest::DirectConvolution;
+
+// Envelope of the test impulses: 3.0 nepers over their length.
+constexpr float kDecay = 3.0f;
 
 std::vector<float> Noise(int length, unsigned seed) {
   std::mt19937 random(seed);
@@ -32,17 +28,6 @@ std::vector<float> Noise(int length, unsigned seed) {
   std::vector<float> x(static_cast<size_t>(length));
   for (float& v : x) v = noise(random);
   return x;
-}
-
-// Direct convolution in double precision.
-std::vector<double> Direct(const std::vector<float>& x, const float* h, int taps) {
-  std::vector<double> y(x.size(), 0.0);
-  for (size_t t = 0; t < x.size(); ++t) {
-    double sum = 0.0;
-    for (int j = 0; j < taps && j <= static_cast<int>(t); ++j) sum += double(h[j]) * x[t - j];
-    y[t] = sum;
-  }
-  return y;
 }
 
 struct DivCase {
@@ -56,7 +41,7 @@ class ConvolutionEngineDivMatchesDirect : public testing::TestWithParam<DivCase>
 
 TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
   const DivCase& c = GetParam();
-  const ImpulseBuffer impulse = DecayingImpulse(c.length, 7);
+  const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 7);
   const std::vector<float> x = Noise(9000, 3);
   ConvolutionEngineDiv engine;
   ASSERT_EQ(engine.SetImpulse(&impulse, 512, 0, 0, 0, 0), c.length);
@@ -76,8 +61,8 @@ TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
     engine.Advance(n);
     at += n;
   }
-  const std::vector<double> refLeft = Direct(x, impulse.GetSamples(0), c.length);
-  const std::vector<double> refRight = Direct(x, impulse.GetSamples(1), c.length);
+  const std::vector<double> refLeft = DirectConvolution(x, impulse.GetSamples(0), 0, c.length);
+  const std::vector<double> refRight = DirectConvolution(x, impulse.GetSamples(1), 0, c.length);
   double worst = 0.0, peak = 0.0;
   for (size_t t = 0; t < x.size(); ++t) {
     worst = std::max({worst, std::abs(left[t] - refLeft[t]), std::abs(right[t] - refRight[t])});
@@ -130,7 +115,7 @@ TEST(ConvolutionEngineDiv, EmptyImpulseGivesSilence) {
 }
 
 TEST(ConvolutionEngineDiv, TakesNoMoreThanItsQueueHolds) {
-  const ImpulseBuffer impulse = DecayingImpulse(500, 2);
+  const ImpulseBuffer impulse = DecayingImpulse(500, kDecay, 2);
   ConvolutionEngineDiv engine;
   engine.SetImpulse(&impulse, 512, 256);
   const std::vector<float> x = Noise(300, 4);
@@ -140,7 +125,7 @@ TEST(ConvolutionEngineDiv, TakesNoMoreThanItsQueueHolds) {
 }
 
 TEST(ConvolutionEngineDiv, ProcessingAllocatesNothing) {
-  const ImpulseBuffer impulse = DecayingImpulse(4096, 5);
+  const ImpulseBuffer impulse = DecayingImpulse(4096, kDecay, 5);
   ConvolutionEngineDiv engine;
   engine.SetImpulse(&impulse, 512);
   const std::vector<float> x = Noise(4096, 6);

@@ -5,49 +5,23 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
 #include "support/AllocationCounter.h"
+#include "support/ConvolutionSignals.h"
+#include "support/DirectConvolution.h"
 
 namespace {
 
-ImpulseBuffer DecayingImpulse(int length, unsigned seed) {
-  ImpulseBuffer impulse;
-  impulse.SetNumChannels(2);
-  impulse.SetLength(length);
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < length; ++i)
-      impulse.GetSamples(c)[i] = noise(random) * std::exp(-3.0f * i / std::max(length, 1));
-  return impulse;
-}
+using qmtest::BurstAndClicks;
+using qmtest::DecayingImpulse;
+using qmtest::DirectConvolution;
 
-// A dense burst, then scattered clicks: cheap to convolve directly however long
-// the impulse, and it still reaches every partition of every level.
-std::vector<float> BurstAndClicks(int length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  std::vector<float> x(static_cast<size_t>(length), 0.0f);
-  for (int i = 0; i < std::min(length, 300); ++i) x[static_cast<size_t>(i)] = noise(random);
-  std::uniform_int_distribution<int> where(0, length - 1);
-  for (int k = 0; k < 40; ++k) x[static_cast<size_t>(where(random))] = noise(random);
-  return x;
-}
-
-// Direct convolution in double precision, summed over the nonzero input samples.
-std::vector<double> Direct(const std::vector<float>& x, const float* h, int taps) {
-  std::vector<double> y(x.size(), 0.0);
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (x[i] == 0.0f) continue;
-    const size_t end = std::min(x.size(), i + static_cast<size_t>(taps));
-    for (size_t t = i; t < end; ++t) y[t] += double(x[i]) * h[t - i];
-  }
-  return y;
-}
+// Envelope of the test impulses: 3.0 nepers over their length.
+constexpr float kDecay = 3.0f;
+constexpr int kClicks = 40; // scattered after the burst
 
 struct BlockCase {
   std::string name;
@@ -62,8 +36,8 @@ class ConvolutionEngineMatchesDirect : public testing::TestWithParam<BlockCase> 
 
 TEST_P(ConvolutionEngineMatchesDirect, BlockByBlockAligned) {
   const BlockCase& c = GetParam();
-  const ImpulseBuffer impulse = DecayingImpulse(c.length, 11);
-  const std::vector<float> x = BurstAndClicks(c.inputLength, 5);
+  const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 11);
+  const std::vector<float> x = BurstAndClicks(c.inputLength, kClicks, 5);
   ConvolutionEngine engine;
   engine.SetLargestPartition(c.largestPartition);
   ASSERT_EQ(engine.SetImpulse(&impulse, c.fftSize, 0, 0, false), c.length);
@@ -81,8 +55,8 @@ TEST_P(ConvolutionEngineMatchesDirect, BlockByBlockAligned) {
     right.insert(right.end(), out[1], out[1] + block);
     engine.Advance(block);
   }
-  const std::vector<double> refLeft = Direct(x, impulse.GetSamples(0), c.length);
-  const std::vector<double> refRight = Direct(x, impulse.GetSamples(1), c.length);
+  const std::vector<double> refLeft = DirectConvolution(x, impulse.GetSamples(0), 0, c.length);
+  const std::vector<double> refRight = DirectConvolution(x, impulse.GetSamples(1), 0, c.length);
   double worst = 0.0, peak = 0.0;
   for (size_t t = 0; t < left.size(); ++t) {
     worst = std::max({worst, std::abs(left[t] - refLeft[t]), std::abs(right[t] - refRight[t])});
@@ -104,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 TEST(ConvolutionEngine, UnevenChunksGiveWholeBlocks) {
-  const ImpulseBuffer impulse = DecayingImpulse(5000, 3);
-  const std::vector<float> x = BurstAndClicks(20480, 9);
+  const ImpulseBuffer impulse = DecayingImpulse(5000, kDecay, 3);
+  const std::vector<float> x = BurstAndClicks(20480, kClicks, 9);
   ConvolutionEngine whole, uneven;
   whole.SetImpulse(&impulse, 1024);
   uneven.SetImpulse(&impulse, 1024);
@@ -133,7 +107,7 @@ TEST(ConvolutionEngine, UnevenChunksGiveWholeBlocks) {
 }
 
 TEST(ConvolutionEngine, StopsTakingInputWhenOutputIsNotCollected) {
-  const ImpulseBuffer impulse = DecayingImpulse(100, 3);
+  const ImpulseBuffer impulse = DecayingImpulse(100, kDecay, 3);
   ConvolutionEngine engine;
   engine.SetImpulse(&impulse, 256);
   const std::vector<float> x(1000, 0.25f);
@@ -143,10 +117,10 @@ TEST(ConvolutionEngine, StopsTakingInputWhenOutputIsNotCollected) {
 }
 
 TEST(ConvolutionEngine, ProcessingAllocatesNothing) {
-  const ImpulseBuffer impulse = DecayingImpulse(100000, 5);
+  const ImpulseBuffer impulse = DecayingImpulse(100000, kDecay, 5);
   ConvolutionEngine engine;
   engine.SetImpulse(&impulse, 4096);
-  const std::vector<float> x = BurstAndClicks(65536, 6);
+  const std::vector<float> x = BurstAndClicks(65536, kClicks, 6);
   size_t allocations = 0;
   {
     qmtest::AllocationScope scope;

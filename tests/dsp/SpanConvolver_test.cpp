@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
+#include "support/DirectConvolution.h"
 
 namespace {
+
+using qmtest::DirectConvolution;
+using qmtest::DirectConvolutionMagnitude;
 
 struct SpanCase {
   const char* name;
@@ -39,17 +42,15 @@ TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
   convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out);
   convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out); // plans kept
 
+  const auto frames = static_cast<size_t>(c.first + c.count);
+  const int taps = static_cast<int>(c.taps);
   for (int ch = 0; ch < 2; ++ch) {
+    const float* h = impulse.GetSamples(ch);
+    const std::vector<double> expected = DirectConvolution(signal, h, 0, taps, frames);
+    const std::vector<double> magnitude = DirectConvolutionMagnitude(signal, h, 0, taps, frames);
     for (long j = 0; j < c.count; ++j) {
-      const long t = c.first + j;
-      double expected = 0.0, magnitude = 0.0;
-      for (long i = std::max(0L, t - c.taps + 1); i <= t && i < c.signalLength; ++i) {
-        const double term = static_cast<double>(signal[static_cast<size_t>(i)]) *
-                            impulse.GetSamples(ch)[t - i];
-        expected += term;
-        magnitude += std::fabs(term);
-      }
-      ASSERT_NEAR(out[ch][j], expected, 1e-5 * (magnitude + 1.0)) << c.name << " frame " << t;
+      const auto t = static_cast<size_t>(c.first + j);
+      ASSERT_NEAR(out[ch][j], expected[t], 1e-5 * (magnitude[t] + 1.0)) << c.name << " frame " << t;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
 #include "support/AllocationCounter.h"
+#include "support/DirectConvolution.h"
 
 namespace {
 
@@ -29,19 +30,11 @@ struct Stereo {
   std::vector<double> left, right;
 };
 
-// Direct convolution of x with h (double accumulation); y has x's length.
+// Direct convolution of x with both channels of h; y has x's length.
 Stereo Convolve(const std::vector<double>& x, const ImpulseBuffer& h) {
-  Stereo y{std::vector<double>(x.size(), 0.0), std::vector<double>(x.size(), 0.0)};
-  const int L = h.GetLength();
-  for (size_t t = 0; t < x.size(); ++t) {
-    if (x[t] == 0.0) continue;
-    const size_t end = std::min(x.size(), t + static_cast<size_t>(L));
-    for (size_t u = t; u < end; ++u) {
-      y.left[u] += x[t] * h.GetSamples(0)[u - t];
-      y.right[u] += x[t] * h.GetSamples(1)[u - t];
-    }
-  }
-  return y;
+  const int taps = h.GetLength();
+  return {qmtest::DirectConvolution(x, h.GetSamples(0), 0, taps),
+          qmtest::DirectConvolution(x, h.GetSamples(1), 0, taps)};
 }
 
 std::vector<double> Noise(size_t n, unsigned seed) {

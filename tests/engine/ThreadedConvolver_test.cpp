@@ -11,54 +11,28 @@
 #include <future>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
 #include "support/AllocationCounter.h"
+#include "support/ConvolutionSignals.h"
+#include "support/DirectConvolution.h"
 
 namespace {
+
+using qmtest::BurstAndClicks;
+using qmtest::DecayingImpulse;
+using qmtest::DirectConvolution;
+
+// Envelope of the test impulses: 4.0 nepers over their length.
+constexpr float kDecay = 4.0f;
+constexpr int kClicks = 30; // scattered after the burst
 
 constexpr int kBlock = 2048;
 constexpr int kHead = 4096;
 constexpr auto kThreadBound = std::chrono::seconds(20);
-
-ImpulseBuffer DecayingImpulse(int length, unsigned seed) {
-  ImpulseBuffer impulse;
-  impulse.SetNumChannels(2);
-  impulse.SetLength(length);
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < length; ++i)
-      impulse.GetSamples(c)[i] = noise(random) * std::exp(-4.0f * i / std::max(length, 1));
-  return impulse;
-}
-
-// A dense burst, then scattered clicks: cheap to convolve directly however
-// long the impulse, and it reaches the head and every part of the tail.
-std::vector<float> BurstAndClicks(int length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  std::vector<float> x(static_cast<size_t>(length), 0.0f);
-  for (int i = 0; i < std::min(length, 300); ++i) x[static_cast<size_t>(i)] = noise(random);
-  std::uniform_int_distribution<int> where(0, length - 1);
-  for (int k = 0; k < 30; ++k) x[static_cast<size_t>(where(random))] = noise(random);
-  return x;
-}
-
-// Direct convolution in double precision of taps [from, to) of h.
-std::vector<double> Direct(const std::vector<float>& x, const float* h, int from, int to) {
-  std::vector<double> y(x.size(), 0.0);
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (x[i] == 0.0f) continue;
-    for (size_t j = static_cast<size_t>(from); j < static_cast<size_t>(to) && i + j < x.size(); ++j)
-      y[i + j] += double(x[i]) * h[j];
-  }
-  return y;
-}
 
 struct Stereo {
   std::vector<float> left, right;
@@ -119,8 +93,8 @@ class ThreadedConvolverMatchesDirect : public testing::TestWithParam<ConvolverCa
 
 TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
   const ConvolverCase& c = GetParam();
-  const ImpulseBuffer impulse = DecayingImpulse(c.length, 21);
-  const std::vector<float> x = BurstAndClicks(c.length + 3 * kBlock + 1234, 8);
+  const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 21);
+  const std::vector<float> x = BurstAndClicks(c.length + 3 * kBlock + 1234, kClicks, 8);
   ThreadedConvolver convolver;
   convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
   EXPECT_EQ(convolver.HasTail(), c.length > kHead);
@@ -128,8 +102,8 @@ TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
   const Stereo out = Render(convolver, x, c.chunks, c.mode);
   EXPECT_FALSE(convolver.IsBroken());
   EXPECT_EQ(convolver.OwedFrames(), 0u);
-  const double error = RelativeError(out, Direct(x, impulse.GetSamples(0), 0, c.length),
-                                     Direct(x, impulse.GetSamples(1), 0, c.length));
+  const double error = RelativeError(out, DirectConvolution(x, impulse.GetSamples(0), 0, c.length),
+                                     DirectConvolution(x, impulse.GetSamples(1), 0, c.length));
   EXPECT_LT(error, 5e-6);
 }
 
@@ -178,8 +152,8 @@ struct Gate {
 };
 
 TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
-  const ImpulseBuffer impulse = DecayingImpulse(30000, 4);
-  const std::vector<float> x = BurstAndClicks(40000, 2);
+  const ImpulseBuffer impulse = DecayingImpulse(30000, kDecay, 4);
+  const std::vector<float> x = BurstAndClicks(40000, kClicks, 2);
   for (const bool waitForTail : {false, true}) {
     Gate gate;
     gate.sleepMs = 3;
@@ -190,8 +164,8 @@ TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
         Render(convolver, x, {512, 64, 1000}, waitForTail ? EMode::kRealTimeKeptUp : EMode::kOffline);
     EXPECT_GT(gate.blocks.load(), 10);
     EXPECT_EQ(convolver.OwedFrames(), 0u);
-    EXPECT_LT(RelativeError(out, Direct(x, impulse.GetSamples(0), 0, 30000),
-                            Direct(x, impulse.GetSamples(1), 0, 30000)),
+    EXPECT_LT(RelativeError(out, DirectConvolution(x, impulse.GetSamples(0), 0, 30000),
+                            DirectConvolution(x, impulse.GetSamples(1), 0, 30000)),
               5e-6)
         << "waitForTail " << waitForTail;
   }
@@ -199,8 +173,8 @@ TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
 
 TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
   const int length = 20000;
-  const ImpulseBuffer impulse = DecayingImpulse(length, 6);
-  const std::vector<float> x = BurstAndClicks(40960, 3);
+  const ImpulseBuffer impulse = DecayingImpulse(length, kDecay, 6);
+  const std::vector<float> x = BurstAndClicks(40960, kClicks, 3);
   Gate gate;
   gate.open = false;
   ThreadedConvolver convolver;
@@ -228,10 +202,10 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
   }
   EXPECT_EQ(convolver.OwedFrames(), 0u);
 
-  std::vector<double> left = Direct(x, impulse.GetSamples(0), 0, kHead);
-  std::vector<double> right = Direct(x, impulse.GetSamples(1), 0, kHead);
-  const std::vector<double> tailLeft = Direct(x, impulse.GetSamples(0), kHead, length);
-  const std::vector<double> tailRight = Direct(x, impulse.GetSamples(1), kHead, length);
+  std::vector<double> left = DirectConvolution(x, impulse.GetSamples(0), 0, kHead);
+  std::vector<double> right = DirectConvolution(x, impulse.GetSamples(1), 0, kHead);
+  const std::vector<double> tailLeft = DirectConvolution(x, impulse.GetSamples(0), kHead, length);
+  const std::vector<double> tailRight = DirectConvolution(x, impulse.GetSamples(1), kHead, length);
   for (size_t t = 0; t < x.size(); ++t) {
     if (t >= dropStart && t < dropEnd) continue;
     left[t] += tailLeft[t];
@@ -241,7 +215,7 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
 }
 
 TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
-  const ImpulseBuffer impulse = DecayingImpulse(10000, 6);
+  const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 6);
   Gate gate;
   gate.open = false;
   ThreadedConvolver convolver;
@@ -265,7 +239,7 @@ TEST(ThreadedConvolver, WorkerFlushesDenormalsToZero) {
     std::atomic<unsigned> csr{0};
     static void Hook(void* context) { static_cast<Seen*>(context)->csr = _mm_getcsr(); }
   } seen;
-  const ImpulseBuffer impulse = DecayingImpulse(10000, 3);
+  const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 3);
   ThreadedConvolver convolver;
   convolver.SetWorkerBlockHook(&Seen::Hook, &seen);
   convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
@@ -278,7 +252,7 @@ TEST(ThreadedConvolver, WorkerFlushesDenormalsToZero) {
 }
 
 TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
-  const ImpulseBuffer impulse = DecayingImpulse(50000, 1);
+  const ImpulseBuffer impulse = DecayingImpulse(50000, kDecay, 1);
   auto convolver = std::make_unique<ThreadedConvolver>();
   convolver->SetImpulse(impulse, kBlock, 1024, 512, false);
   ASSERT_TRUE(convolver->HasTail());
@@ -288,35 +262,35 @@ TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
 }
 
 TEST(ThreadedConvolver, SetImpulseAgainReplacesTheWorker) {
-  const ImpulseBuffer first = DecayingImpulse(50000, 1);
-  const ImpulseBuffer second = DecayingImpulse(9000, 2);
-  const std::vector<float> x = BurstAndClicks(20000, 5);
+  const ImpulseBuffer first = DecayingImpulse(50000, kDecay, 1);
+  const ImpulseBuffer second = DecayingImpulse(9000, kDecay, 2);
+  const std::vector<float> x = BurstAndClicks(20000, kClicks, 5);
   ThreadedConvolver convolver;
   convolver.SetImpulse(first, kBlock, 1024, 512, false);
   std::vector<float> scratchL(x.size()), scratchR(x.size());
   convolver.Process(x.data(), scratchL.data(), scratchR.data(), 2048);
   convolver.SetImpulse(second, kBlock, 1024, 512, false);
   const Stereo out = Render(convolver, x, {256}, EMode::kOffline);
-  EXPECT_LT(RelativeError(out, Direct(x, second.GetSamples(0), 0, 9000),
-                          Direct(x, second.GetSamples(1), 0, 9000)),
+  EXPECT_LT(RelativeError(out, DirectConvolution(x, second.GetSamples(0), 0, 9000),
+                          DirectConvolution(x, second.GetSamples(1), 0, 9000)),
             5e-6);
 }
 
 TEST(ThreadedConvolver, OddBlockLengthAndNonsenseSampleRateStillConvolve) {
-  ImpulseBuffer impulse = DecayingImpulse(12000, 9);
+  ImpulseBuffer impulse = DecayingImpulse(12000, kDecay, 9);
   impulse.mSampleRate = std::nan("");
-  const std::vector<float> x = BurstAndClicks(20000, 4);
+  const std::vector<float> x = BurstAndClicks(20000, kClicks, 4);
   ThreadedConvolver convolver;
   convolver.SetImpulse(impulse, 3000, 1024, 512, false); // works as 2048
   const Stereo out = Render(convolver, x, {512}, EMode::kOffline);
-  EXPECT_LT(RelativeError(out, Direct(x, impulse.GetSamples(0), 0, 12000),
-                          Direct(x, impulse.GetSamples(1), 0, 12000)),
+  EXPECT_LT(RelativeError(out, DirectConvolution(x, impulse.GetSamples(0), 0, 12000),
+                          DirectConvolution(x, impulse.GetSamples(1), 0, 12000)),
             5e-6);
 }
 
 TEST(ThreadedConvolver, ProcessAllocatesNothing) {
-  const ImpulseBuffer impulse = DecayingImpulse(100000, 3);
-  const std::vector<float> x = BurstAndClicks(48000, 4);
+  const ImpulseBuffer impulse = DecayingImpulse(100000, kDecay, 3);
+  const std::vector<float> x = BurstAndClicks(48000, kClicks, 4);
   ThreadedConvolver convolver;
   convolver.SetImpulse(impulse, kBlock, 1024, 64, false);
   std::vector<float> left(x.size()), right(x.size());

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace qmtest {
+
+namespace detail {
+
+template <bool kMagnitude, typename Sample>
+std::vector<double> DirectSum(const std::vector<Sample>& x, const float* h, int from, int to,
+                              size_t frames) {
+  if (frames == 0) frames = x.size();
+  std::vector<double> y(frames, 0.0);
+  const size_t first = static_cast<size_t>(std::max(from, 0));
+  const size_t last = static_cast<size_t>(std::max(to, from));
+  for (size_t i = 0; i < x.size() && i < frames; ++i) {
+    if (x[i] == Sample(0)) continue; // sparse inputs stay cheap however long h is
+    for (size_t j = first; j < last && i + j < frames; ++j) {
+      const double term = double(x[i]) * double(h[j]);
+      y[i + j] += kMagnitude ? std::fabs(term) : term;
+    }
+  }
+  return y;
+}
+
+} // namespace detail
+
+// The oracle for every convolver: y[t] = sum over j in [from, to) of h[j] x[t - j], accumulated
+// in double precision, for t = 0 .. frames - 1 (x's length when frames is 0).
+template <typename Sample>
+std::vector<double> DirectConvolution(const std::vector<Sample>& x, const float* h, int from,
+                                      int to, size_t frames = 0) {
+  return detail::DirectSum<false>(x, h, from, to, frames);
+}
+
+// The same sum over |h[j] x[t - j]|: the scale of the rounding a float convolver may make at t.
+template <typename Sample>
+std::vector<double> DirectConvolutionMagnitude(const std::vector<Sample>& x, const float* h,
+                                               int from, int to, size_t frames = 0) {
+  return detail::DirectSum<true>(x, h, from, to, frames);
+}
+
+} // namespace qmtest
