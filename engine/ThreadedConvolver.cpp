@@ -1,9 +1,7 @@
 #include "engine/ThreadedConvolver.h"
 
-#include <pmmintrin.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <system_error>
 
 #include "dsp/ImpulseBuffer.h"
+#include "engine/Denormals.h"
 
 namespace {
 
@@ -191,9 +190,7 @@ void ThreadedConvolver::ProcessPiece(const float* input, float* outLeft, float* 
 void ThreadedConvolver::TailWorkerThreadProc() noexcept {
   // Failure (no privilege) just leaves the normal priority.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
-  // A decaying tail turns denormal; without these it costs many times more.
-  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+  FlushDenormalsOnThisThread();
 
   const uint64_t block = static_cast<uint64_t>(mBlockLength);
   for (;;) {
