@@ -11,38 +11,13 @@ constexpr int kSmallestBlock = 16; // the spectral kernels work in tiles of 16 b
 constexpr int kQueuedBlocks = 4;   // output blocks that may wait untaken
 constexpr int kGrowth = 4;
 
-int PowerOfTwoAtMost(int n) {
-  int p = 1;
-  while (p <= n / 2) p <<= 1;
-  return p;
-}
-
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
-
 // Each level must be computed no later than the block that first needs it:
 // a level of partition P may start at P - block. Starting it at 2P - 2 x block
 // leaves it whole partitions of the smaller level in front, so the small
 // partitions still cover the start of the impulse.
 std::vector<PartitionLayout> GrowingLayout(int block, int largest, int length) {
-  std::vector<PartitionLayout> levels;
-  if (length <= 0) return levels;
-  int p = block;
-  int start = 0;
-  for (;;) {
-    const int next = std::min(p * kGrowth, std::max(largest, block));
-    if (next > p) {
-      const int gap = std::max(2 * next - 2 * block - start, p);
-      const int nextStart = start + p * CeilDiv(gap, p);
-      if (nextStart < length) {
-        levels.push_back({p, start, (nextStart - start) / p});
-        start = nextStart;
-        p = next;
-        continue;
-      }
-    }
-    levels.push_back({p, start, CeilDiv(length - start, p)});
-    return levels;
-  }
+  return StackLayout(block, 0, std::max(largest, block), kGrowth, length,
+                     [block](int partition) { return 2 * partition - 2 * block; });
 }
 
 } // namespace

@@ -10,35 +10,11 @@ namespace {
 constexpr int kDefaultMaxFft = 512;
 constexpr int kSmallestPartition = ConvolutionEngineDiv::kDirectTaps;
 
-int PowerOfTwoAtMost(int n) {
-  int p = 1;
-  while (p <= n / 2) p <<= 1;
-  return p;
-}
-
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
-
 // With no latency a block's output is due right after its last input sample,
 // so a level of partition P can start no earlier than P.
 std::vector<PartitionLayout> DoublingLayout(int largest, int length) {
-  std::vector<PartitionLayout> levels;
-  int p = kSmallestPartition;
-  int start = kSmallestPartition;
-  if (length <= start) return levels;
-  for (;;) {
-    const int next = std::min(2 * p, largest);
-    if (next > p) {
-      const int nextStart = start + p * CeilDiv(std::max(next - start, p), p);
-      if (nextStart < length) {
-        levels.push_back({p, start, (nextStart - start) / p});
-        start = nextStart;
-        p = next;
-        continue;
-      }
-    }
-    levels.push_back({p, start, CeilDiv(length - start, p)});
-    return levels;
-  }
+  return StackLayout(kSmallestPartition, kSmallestPartition, largest, 2, length,
+                     [](int partition) { return partition; });
 }
 
 } // namespace

@@ -3,15 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/PartitionLayout.h"
 #include "dsp/PartitionLevel.h"
 #include "dsp/SplitFft.h"
-
-// Partition sizes and where each begins in the impulse.
-struct PartitionLayout {
-  int partition; // samples per partition, a power of two
-  int start;     // first impulse sample it covers
-  int count;     // partitions in this stretch
-};
 
 // The machinery both engines share: a mirrored history of the mono input, a
 // stack of partition levels and the ring of future output they add into.

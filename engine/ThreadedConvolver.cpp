@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "dsp/ImpulseBuffer.h"
+#include "dsp/PartitionLayout.h"
 #include "engine/Denormals.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr double kMaxRingSampleRate = 1 << 22; // caps what a nonsense sample ra
 constexpr int kMinPiece = 4096;
 // Nice value that stands in for "highest normal priority"; refused without privilege.
 constexpr int kWorkerNice = -5;
-
-int PowerOfTwoAtMost(int n) {
-  int p = 1;
-  while (p <= n / 2) p <<= 1;
-  return p;
-}
 
 uint64_t PowerOfTwoAtLeast(uint64_t n) {
   uint64_t p = 1;
