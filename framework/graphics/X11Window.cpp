@@ -19,6 +19,7 @@
 #include <X11/keysym.h>
 #include <cairo.h>
 
+#include "framework/Utf8.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace iplug {
@@ -142,21 +143,7 @@ std::string KeySymToUtf8(KeySym sym) {
   else if ((sym & 0xff000000) == 0x01000000) cp = sym & 0x00ffffff;
   else return {};
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 
