@@ -52,7 +52,7 @@ tresult PLUGIN_API IPlugVST3Factory::queryInterface(const TUID iid, void** obj) 
 uint32 PLUGIN_API IPlugVST3Factory::addRef() { return ++mRefCount; }
 
 // The factory stays alive while the module is loaded, so a later GetPluginFactory
-// hands out the same one again.
+// hands out the same one again; the last ExitDll frees it.
 uint32 PLUGIN_API IPlugVST3Factory::release() {
   uint32 count = mRefCount.load();
   while (count > 0 && !mRefCount.compare_exchange_weak(count, count - 1)) {
@@ -142,7 +142,14 @@ bool InitDll() {
 
 bool ExitDll() {
   std::lock_guard<std::mutex> lock(gModuleMutex);
-  if (gModuleCount > 0 && --gModuleCount == 0) SetHostContextLocked(nullptr);
+  if (gModuleCount > 0 && --gModuleCount == 0) {
+    SetHostContextLocked(nullptr);
+    // Hosts let go of the factory before unloading; one still held stays for its holder.
+    if (gFactory && gFactory->RefCount() == 0) {
+      delete gFactory;
+      gFactory = nullptr;
+    }
+  }
   return true;
 }
 

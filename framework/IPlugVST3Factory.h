@@ -59,7 +59,8 @@ Steinberg::IPluginFactory* AcquireFactory(IPlugVST3Factory* (*build)());
 // caller releases; null when it offered none. [host's main thread]
 Steinberg::Linux::IRunLoop* QueryFactoryRunLoop();
 
-// Module load and unload, counted; the last ExitDll drops the host context.
+// Module load and unload, counted; the last ExitDll drops the host context and
+// frees the factory unless a reference to it is still held.
 bool InitDll();
 bool ExitDll();
 
