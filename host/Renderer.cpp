@@ -58,6 +58,13 @@ bool SendSettingsBeforeSetUp(PluginInstance& instance, const ProcessConfig& conf
                              const std::vector<ParameterSetting>& settings, std::string& error) {
   if (!instance.Prepare(config.sampleRate, config.maxBlock + 1, config.processMode, config.sampleSize, error))
     return false;
+  return FlushSettings(instance, config, settings, error);
+}
+
+} // namespace
+
+bool FlushSettings(PluginInstance& instance, const ProcessConfig& config,
+                   const std::vector<ParameterSetting>& settings, std::string& error) {
   ProcessDriver driver(instance.Processor(), config);
   for (const ParameterSetting& s : settings) {
     instance.SetControllerValue(s.id, s.normalized);
@@ -72,8 +79,6 @@ bool SendSettingsBeforeSetUp(PluginInstance& instance, const ProcessConfig& conf
   instance.Deactivate();
   return ok;
 }
-
-} // namespace
 
 bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
             AudioBuffer& output, RenderReport& report, std::string& error) {

@@ -9,6 +9,7 @@ namespace qmhost {
 
 class HostContext;
 class PluginInstance;
+struct ProcessConfig;
 
 struct ParameterSetting {
   Steinberg::Vst::ParamID id = 0;
@@ -60,5 +61,11 @@ constexpr double kMaxTailSeconds = 30.0;
 // while this thread runs the host's run loop, then the reverse order.
 bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
             AudioBuffer& output, RenderReport& report, std::string& error);
+
+// Sends settings to a prepared instance the way a DAW does while no audio runs: the
+// controller takes each value and the processor gets them all in one parameter flush
+// (a process call without audio); then processing stops and the instance is inactive.
+bool FlushSettings(PluginInstance& instance, const ProcessConfig& config,
+                   const std::vector<ParameterSetting>& settings, std::string& error);
 
 } // namespace qmhost

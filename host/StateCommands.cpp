@@ -5,6 +5,7 @@
 #include "host/CrashGuard.h"
 #include "host/ParameterListing.h"
 #include "host/ProcessDriver.h"
+#include "host/Renderer.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -12,9 +13,7 @@ using namespace qmhost;
 
 namespace {
 
-// Applies --set values the way a DAW does while no audio runs: the controller
-// takes the value and the processor gets it in a parameter flush (a process
-// call without audio), so the state the component saves holds it.
+// Applies --set values in a parameter flush, so the state the component saves holds them.
 bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arguments, std::string& error) {
   if (arguments.empty()) return true;
   std::vector<ParameterSetting> settings;
@@ -28,19 +27,7 @@ bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arg
   ProcessConfig config;
   config.inputChannels = instance.BusChannels(kInput);
   config.outputChannels = instance.BusChannels(kOutput);
-  ProcessDriver driver(instance.Processor(), config);
-  for (const ParameterSetting& s : settings) {
-    instance.SetControllerValue(s.id, s.normalized);
-    driver.InputChanges().Add(s.id, 0, s.normalized);
-  }
-  bool ok = instance.StartProcessing(error);
-  if (ok && driver.Flush() != kResultOk) {
-    error = "the parameter flush failed";
-    ok = false;
-  }
-  instance.StopProcessing();
-  instance.Deactivate();
-  return ok;
+  return FlushSettings(instance, config, settings, error);
 }
 
 bool OpenWithOptions(const char* command, int argc, char** argv, std::size_t positional, CommandOptions& options,
