@@ -26,6 +26,12 @@ tresult PLUGIN_API AttributeList::queryInterface(const TUID iid, void** obj) {
   return kNoInterface;
 }
 
+template <class T>
+const T* AttributeList::Find(AttrID id) const {
+  const auto it = mValues.find(id);
+  return it == mValues.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
 uint32 PLUGIN_API AttributeList::addRef() { return ++mRefs; }
 
 uint32 PLUGIN_API AttributeList::release() {
@@ -42,9 +48,9 @@ tresult PLUGIN_API AttributeList::setInt(AttrID id, int64 value) {
 
 tresult PLUGIN_API AttributeList::getInt(AttrID id, int64& value) {
   if (!id) return kInvalidArgument;
-  const auto it = mValues.find(id);
-  if (it == mValues.end() || !std::holds_alternative<int64>(it->second)) return kResultFalse;
-  value = std::get<int64>(it->second);
+  const int64* stored = Find<int64>(id);
+  if (!stored) return kResultFalse;
+  value = *stored;
   return kResultTrue;
 }
 
@@ -56,9 +62,9 @@ tresult PLUGIN_API AttributeList::setFloat(AttrID id, double value) {
 
 tresult PLUGIN_API AttributeList::getFloat(AttrID id, double& value) {
   if (!id) return kInvalidArgument;
-  const auto it = mValues.find(id);
-  if (it == mValues.end() || !std::holds_alternative<double>(it->second)) return kResultFalse;
-  value = std::get<double>(it->second);
+  const double* stored = Find<double>(id);
+  if (!stored) return kResultFalse;
+  value = *stored;
   return kResultTrue;
 }
 
@@ -70,11 +76,11 @@ tresult PLUGIN_API AttributeList::setString(AttrID id, const Vst::TChar* string)
 
 tresult PLUGIN_API AttributeList::getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) {
   if (!id || !string) return kInvalidArgument;
-  const auto it = mValues.find(id);
-  if (it == mValues.end() || !std::holds_alternative<std::u16string>(it->second)) return kResultFalse;
+  const std::u16string* stored = Find<std::u16string>(id);
+  if (!stored) return kResultFalse;
   const uint32 units = sizeInBytes / sizeof(Vst::TChar);
   if (units == 0) return kInvalidArgument;
-  const std::u16string& text = std::get<std::u16string>(it->second);
+  const std::u16string& text = *stored;
   const std::size_t count = std::min<std::size_t>(text.size(), units - 1);
   std::memcpy(string, text.data(), count * sizeof(Vst::TChar));
   string[count] = 0;
@@ -90,11 +96,10 @@ tresult PLUGIN_API AttributeList::setBinary(AttrID id, const void* data, uint32 
 
 tresult PLUGIN_API AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes) {
   if (!id) return kInvalidArgument;
-  const auto it = mValues.find(id);
-  if (it == mValues.end() || !std::holds_alternative<std::vector<std::uint8_t>>(it->second)) return kResultFalse;
-  const auto& bytes = std::get<std::vector<std::uint8_t>>(it->second);
-  data = bytes.data();
-  sizeInBytes = static_cast<uint32>(bytes.size());
+  const auto* bytes = Find<std::vector<std::uint8_t>>(id);
+  if (!bytes) return kResultFalse;
+  data = bytes->data();
+  sizeInBytes = static_cast<uint32>(bytes->size());
   return kResultTrue;
 }
 

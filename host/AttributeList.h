@@ -35,6 +35,9 @@ public:
 
 private:
   using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<std::uint8_t>>;
+  // The value stored under id when it is of kind T, else null.
+  template <class T>
+  const T* Find(AttrID id) const;
   std::map<std::string, Value> mValues;
   std::atomic<Steinberg::uint32> mRefs{1};
   bool mShared = false;
