@@ -133,6 +133,17 @@ void FourLaneFilter::SetLane(int lane, const std::array<CrossoverSection, 2>& se
   }
 }
 
+FourLaneFilter FourLaneFilter::ForCrossover(const OctaveCrossovers& crossovers, int k) {
+  const auto low = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, false);
+  const auto high = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, true);
+  FourLaneFilter filter;
+  for (int lane : {0, 2}) {
+    filter.SetLane(lane, low);
+    filter.SetLane(lane + 1, high);
+  }
+  return filter;
+}
+
 void CrossoverForwardPass(const FourLaneFilter& filter, const std::array<double*, 2>& rest,
                           const std::array<double*, 2>& low, size_t n,
                           BandAccumulation* accumulate) {

@@ -15,6 +15,8 @@ struct FourLaneFilter {
   double b0[2][4], b1[2][4], b2[2][4], a1[2][4], a2[2][4];
 
   void SetLane(int lane, const std::array<CrossoverSection, 2>& sections);
+  // Crossover k of the bank: its low-pass in lanes 0 and 2, its high-pass in 1 and 3.
+  static FourLaneFilter ForCrossover(const OctaveCrossovers& crossovers, int k);
 };
 
 // out[m] += gain x band[m], gain *= decay per frame, for both channels: adding a

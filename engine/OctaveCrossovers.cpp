@@ -66,15 +66,9 @@ void SplitOctaveBands(const OctaveCrossovers& crossovers, const std::vector<doub
   std::vector<double>& rest = bands[usable];
   std::copy(channel.begin(), channel.end(), rest.begin());
   for (int k = 0; k < usable; ++k) {
-    const auto low = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, false);
-    const auto high = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, true);
-    FourLaneFilter filter;
     // The stereo kernel with both channels on the same arrays: the second pair of
     // lanes computes and stores the very same values.
-    for (int lane : {0, 2}) {
-      filter.SetLane(lane, low);
-      filter.SetLane(lane + 1, high);
-    }
+    const FourLaneFilter filter = FourLaneFilter::ForCrossover(crossovers, k);
     const std::array<double*, 2> restPair = {rest.data(), rest.data()};
     const std::array<double*, 2> lowPair = {bands[k].data(), bands[k].data()};
     CrossoverForwardPass(filter, restPair, lowPair, n, nullptr);

@@ -36,13 +36,7 @@ public:
     const std::array<double*, 2> rest = {mRest[0].data(), mRest[1].data()};
     const std::array<double*, 2> band = {mBand[0].get(), mBand[1].get()};
     for (int k = 0; k < usable; ++k) {
-      const auto low = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, false);
-      const auto high = DesignCrossover(crossovers.frequency[k], crossovers.sampleRate, true);
-      FourLaneFilter filter;
-      for (int lane : {0, 2}) {
-        filter.SetLane(lane, low);
-        filter.SetLane(lane + 1, high);
-      }
+      const FourLaneFilter filter = FourLaneFilter::ForCrossover(crossovers, k);
       if (k == 0) {
         CrossoverForwardPass(filter, rest, band, mN, nullptr);
       } else {
