@@ -1,11 +1,10 @@
 // The audio path: the per-block chain, the reset that prepares it and the
 // parameter changes that ask for a new impulse response.
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/DecayRules.h"
+#include "engine/Denormals.h"
 #include "engine/ModelTable.h"
 #include "plugin/Quillmere.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kMinusThreeDb = 0.7071067811865476; // folds the wet pair into one output
-constexpr unsigned kFlushDenormals = 0x8040;         // flush-to-zero and denormals-are-zero
 constexpr double kMixGlideHz = 150.0;                // corner of the mix gains' one-pole glide
 constexpr double kTempoWatchSeconds = 0.25;          // at most one tempo-driven rebuild per quarter second
 constexpr int32_t kHeadLength = 4096;                // the convolver's zero-latency head
@@ -26,19 +24,6 @@ constexpr double kMinQ = 0.1, kMaxQ = 10.0;
 constexpr double kMaxDuckDb = 24.0;
 constexpr double kMaxOutputDb = 24.0;
 
-// Holds flush-to-zero and denormals-are-zero for the block and restores the host's
-// word on every way out.
-class DenormalScope {
-public:
-  DenormalScope() noexcept : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushDenormals); }
-  ~DenormalScope() { _mm_setcsr(mSaved); }
-  DenormalScope(const DenormalScope&) = delete;
-  DenormalScope& operator=(const DenormalScope&) = delete;
-
-private:
-  unsigned mSaved;
-};
-
 bool IsOn(const IParam* param) { return param->Value() >= 0.5; }
 
 double MixAngle(double mixPercent) { return mixPercent / 100.0 * kHalfPi; }
@@ -47,7 +32,7 @@ double MixAngle(double mixPercent) { return mixPercent / 100.0 * kHalfPi; }
 
 void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
 {
-  const DenormalScope denormals;
+  const ScopedDenormalFlush denormals; // the host's word comes back on every way out
   nFrames = std::max(nFrames, 0);
   const int nIn = NChannelsConnected(kInput);
   const int nOut = NChannelsConnected(kOutput);
