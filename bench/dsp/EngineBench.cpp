@@ -13,6 +13,7 @@
 
 #include "dsp/ConvolutionEngine.h"
 #include "dsp/ConvolutionEngineDiv.h"
+#include "bench/support/NoiseImpulse.h"
 #include "dsp/ImpulseBuffer.h"
 
 namespace {
@@ -24,19 +25,6 @@ constexpr int kHead = 4096;
 constexpr unsigned kFtzDaz = 0x8040; // MXCSR flush-to-zero and denormals-are-zero bits
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-ImpulseBuffer MakeImpulse(int taps) {
-  ImpulseBuffer impulse;
-  impulse.mSampleRate = kSampleRate;
-  impulse.SetNumChannels(2);
-  impulse.SetLength(taps);
-  std::mt19937 random(1);
-  std::normal_distribution<float> noise(0.0f, 0.05f);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < taps; ++i)
-      impulse.GetSamples(c)[i] = noise(random) * std::exp(-6.9f * i / taps);
-  return impulse;
-}
 
 std::vector<float> Noise(size_t length, float level) {
   std::mt19937 random(2);
@@ -82,7 +70,7 @@ int main() {
   _mm_setcsr(savedCsr | kFtzDaz);
 
   const int tailTaps = 1000000 - kHead;
-  const ImpulseBuffer tail = MakeImpulse(tailTaps);
+  const ImpulseBuffer tail = qmbench::NoiseImpulse(tailTaps, kSampleRate);
   const std::vector<float> x = Noise(static_cast<size_t>(kSampleRate) * 60, 0.1f);
   const double deadlineMs = kTailBlock / kSampleRate * 1e3;
 
@@ -103,7 +91,7 @@ int main() {
   }
 
   // Head engine: zero latency, fed 64 samples at a time.
-  const ImpulseBuffer head = MakeImpulse(kHead);
+  const ImpulseBuffer head = qmbench::NoiseImpulse(kHead, kSampleRate);
   ConvolutionEngineDiv div;
   div.SetImpulse(&head, 512);
   double worst = 0, total = 0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/NoiseImpulse.h"
 #include "dsp/ImpulseBuffer.h"
 #include "engine/ThreadedConvolver.h"
 
@@ -36,19 +37,6 @@ double Seconds(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-ImpulseBuffer MakeImpulse(int taps) {
-  ImpulseBuffer impulse;
-  impulse.mSampleRate = kSampleRate;
-  impulse.SetNumChannels(2);
-  impulse.SetLength(taps);
-  std::mt19937 random(1);
-  std::normal_distribution<float> noise(0.0f, 0.05f);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < taps; ++i)
-      impulse.GetSamples(c)[i] = noise(random) * std::exp(-6.9f * i / taps); // -60 dB at the end
-  return impulse;
 }
 
 struct Result {
@@ -159,7 +147,7 @@ void PrintRow(const char* name, int n, const Result& r, double reference) {
 int main(int argc, char** argv) {
   const double speed = argc > 1 ? std::atof(argv[1]) : 4.0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const ImpulseBuffer impulse = MakeImpulse(kTaps);
+  const ImpulseBuffer impulse = qmbench::NoiseImpulse(kTaps, kSampleRate);
   std::vector<float> input(static_cast<size_t>(kSampleRate) * kSeconds);
   std::mt19937 random(2);
   std::normal_distribution<float> noise(0.0f, 0.1f);
@@ -187,7 +175,7 @@ int main(int argc, char** argv) {
               "also runs its first partition level). drops: late blocks (ours: dropouts; zita: late flags).\n");
 
   // SetImpulse for the longest response.
-  const ImpulseBuffer longest = MakeImpulse(kLongestTaps);
+  const ImpulseBuffer longest = qmbench::NoiseImpulse(kLongestTaps, kSampleRate);
   double worstSet = 0, sumSet = 0;
   for (int k = 0; k < 3; ++k) {
     ThreadedConvolver convolver;
