@@ -18,6 +18,7 @@ namespace {
 
 using qmtest::DecayingImpulse;
 using qmtest::DirectConvolution;
+using qmtest::RelativeError;
 
 // Envelope of the test impulses: 3.0 nepers over their length.
 constexpr float kDecay = 3.0f;
@@ -63,12 +64,7 @@ TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
   }
   const std::vector<double> refLeft = DirectConvolution(x, impulse.GetSamples(0), 0, c.length);
   const std::vector<double> refRight = DirectConvolution(x, impulse.GetSamples(1), 0, c.length);
-  double worst = 0.0, peak = 0.0;
-  for (size_t t = 0; t < x.size(); ++t) {
-    worst = std::max({worst, std::abs(left[t] - refLeft[t]), std::abs(right[t] - refRight[t])});
-    peak = std::max({peak, std::abs(refLeft[t]), std::abs(refRight[t])});
-  }
-  EXPECT_LT(worst, 2e-6 * std::max(peak, 1.0)) << "peak " << peak;
+  EXPECT_LT(RelativeError(left, right, refLeft, refRight), 2e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

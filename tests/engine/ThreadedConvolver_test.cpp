@@ -41,12 +41,7 @@ struct Stereo {
 // Largest difference from the reference, relative to the reference's peak (at least 1).
 double RelativeError(const Stereo& out, const std::vector<double>& left,
                      const std::vector<double>& right) {
-  double worst = 0.0, peak = 1.0;
-  for (size_t t = 0; t < out.left.size(); ++t) {
-    worst = std::max({worst, std::abs(out.left[t] - left[t]), std::abs(out.right[t] - right[t])});
-    peak = std::max({peak, std::abs(left[t]), std::abs(right[t])});
-  }
-  return worst / peak;
+  return qmtest::RelativeError(out.left, out.right, left, right);
 }
 
 // Waits (bounded) until the worker has turned every whole block of input into

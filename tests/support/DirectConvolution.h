@@ -43,4 +43,17 @@ std::vector<double> DirectConvolutionMagnitude(const std::vector<Sample>& x, con
   return detail::DirectSum<true>(x, h, from, to, frames);
 }
 
+// Largest difference of a stereo output from its reference, relative to the reference's peak
+// (taken as at least 1), over the output's frames.
+template <typename Sample>
+double RelativeError(const std::vector<Sample>& left, const std::vector<Sample>& right,
+                     const std::vector<double>& refLeft, const std::vector<double>& refRight) {
+  double worst = 0.0, peak = 1.0;
+  for (size_t t = 0; t < left.size(); ++t) {
+    worst = std::max({worst, std::abs(left[t] - refLeft[t]), std::abs(right[t] - refRight[t])});
+    peak = std::max({peak, std::abs(refLeft[t]), std::abs(refRight[t])});
+  }
+  return worst / peak;
+}
+
 } // namespace qmtest
