@@ -16,6 +16,14 @@ inline int PowerOfTwoAtMost(int n) {
   return p;
 }
 
+// The smallest power of two not below n (1 below 2): ring sizes that wrap with a mask.
+template <class Int>
+constexpr Int PowerOfTwoAtLeast(Int n) {
+  Int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
 // Levels that cover `length` impulse samples from `start` on, the partition growing from `first`
 // by `growth` up to `largest`. A level of partition P begins no earlier than earliestStart(P)
 // nor before a whole partition of the level in front, on that level's partition grid.

@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-int64_t PowerOfTwoAtLeast(int64_t n) {
-  int64_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
-} // namespace
-
 void PartitionStack::Prepare(const float* const* impulse, int channels, int length,
                              const std::vector<PartitionLayout>& levels, int maxStep) {
   mChannels = std::clamp(channels, 0, kMaxChannels);

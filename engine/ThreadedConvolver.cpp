@@ -23,12 +23,6 @@ constexpr int kMinPiece = 4096;
 // Nice value that stands in for "highest normal priority"; refused without privilege.
 constexpr int kWorkerNice = -5;
 
-uint64_t PowerOfTwoAtLeast(uint64_t n) {
-  uint64_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
-
 // The samples [from, from + count) of every channel, with the sample rate.
 void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer& target) {
   target.mSampleRate = source.mSampleRate;
