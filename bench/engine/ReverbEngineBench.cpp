@@ -1,8 +1,5 @@
 // How fast a turned Decay knob is heard, and what the whole engine costs.
 // A real-time feed at 48 kHz in blocks of 64, paced by the wall clock.
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +9,7 @@
 
 #include "dsp/ImpulseBuffer.h"
 #include "engine/DecayRules.h"
+#include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
 #include "engine/ReverbEngine.h"
@@ -107,8 +105,7 @@ double SteadyCpu(int row, float decay, double seconds) {
 
 int main() {
   // The chain sets these around the engine on the audio thread.
-  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+  FlushDenormalsOnThisThread();
 
   const int longest = 2;
   const float longestDecay = UpperBound(longest);

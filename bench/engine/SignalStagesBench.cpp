@@ -1,8 +1,6 @@
 // Cost of each signal stage in nanoseconds per stereo frame, at the block sizes
 // hosts commonly use, against a plain copy of the same buffers measured in the
 // same run. Flush-to-zero and denormals-are-zero are on, as inside ProcessBlock.
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/Denormals.h"
 #include "engine/OutputGain.h"
 #include "engine/PreDelayLine.h"
 #include "engine/StereoWidthStage.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr double kSampleRate = 48000.0;
 constexpr int kFramesPerRun = 1 << 20; // about 22 s of audio per measurement
 constexpr int kRuns = 5;               // the median of these is reported
-constexpr unsigned kFlushDenormals = 0x8040;
 
 // Stages work in place, so every block starts from a fresh copy of the source
 // (the reference row is that copy alone): repeated filtering would otherwise
@@ -76,7 +74,7 @@ struct Subject {
 
 int main()
 {
-  _mm_setcsr(_mm_getcsr() | kFlushDenormals);
+  FlushDenormalsOnThisThread();
 
   // Stages live here so the block calls can hold references to them.
   ThreeBandEq eq;
