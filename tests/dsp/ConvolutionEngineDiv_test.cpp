@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,23 +12,17 @@
 #include "support/AllocationCounter.h"
 #include "support/ConvolutionSignals.h"
 #include "support/DirectConvolution.h"
+#include "support/WhiteNoise.h"
 
 namespace {
 
 using qmtest::DecayingImpulse;
 using qmtest::DirectConvolution;
 using qmtest::RelativeError;
+using qmtest::WhiteNoise;
 
 // Envelope of the test impulses: 3.0 nepers over their length.
 constexpr float kDecay = 3.0f;
-
-std::vector<float> Noise(int length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  std::vector<float> x(static_cast<size_t>(length));
-  for (float& v : x) v = noise(random);
-  return x;
-}
 
 struct DivCase {
   std::string name;
@@ -43,7 +36,7 @@ class ConvolutionEngineDivMatchesDirect : public testing::TestWithParam<DivCase>
 TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
   const DivCase& c = GetParam();
   const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 7);
-  const std::vector<float> x = Noise(9000, 3);
+  const std::vector<float> x = WhiteNoise<float>(9000, 3);
   ConvolutionEngineDiv engine;
   ASSERT_EQ(engine.SetImpulse(&impulse, 512, 0, 0, 0, 0), c.length);
   engine.Add(nullptr, 0, 2);
@@ -101,7 +94,7 @@ TEST(ConvolutionEngineDiv, EmptyImpulseGivesSilence) {
   ImpulseBuffer impulse;
   ConvolutionEngineDiv engine;
   EXPECT_EQ(engine.SetImpulse(&impulse), 0);
-  const std::vector<float> x = Noise(100, 1);
+  const std::vector<float> x = WhiteNoise<float>(100, 1);
   const float* in[2] = {x.data(), x.data()};
   ASSERT_EQ(engine.Add(in, 100, 2), 100);
   ASSERT_EQ(engine.Avail(100), 100);
@@ -114,7 +107,7 @@ TEST(ConvolutionEngineDiv, TakesNoMoreThanItsQueueHolds) {
   const ImpulseBuffer impulse = DecayingImpulse(500, kDecay, 2);
   ConvolutionEngineDiv engine;
   engine.SetImpulse(&impulse, 512, 256);
-  const std::vector<float> x = Noise(300, 4);
+  const std::vector<float> x = WhiteNoise<float>(300, 4);
   const float* in[2] = {x.data(), x.data()};
   EXPECT_EQ(engine.Add(in, 300, 2), 256);
   EXPECT_EQ(engine.Avail(300), 256);
@@ -124,7 +117,7 @@ TEST(ConvolutionEngineDiv, ProcessingAllocatesNothing) {
   const ImpulseBuffer impulse = DecayingImpulse(4096, kDecay, 5);
   ConvolutionEngineDiv engine;
   engine.SetImpulse(&impulse, 512);
-  const std::vector<float> x = Noise(4096, 6);
+  const std::vector<float> x = WhiteNoise<float>(4096, 6);
   size_t allocations = 0;
   {
     qmtest::AllocationScope scope;

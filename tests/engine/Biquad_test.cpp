@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
+#include "support/WhiteNoise.h"
 #include "tests/engine/SineProbe.h"
 
 namespace {
@@ -85,11 +85,7 @@ TEST(Biquad, FrequenciesAboveTheLimitAreDesignedAtFortyNinePercentOfTheRate)
 
 TEST(BiquadSection, DefaultPassesTheSignalUnchanged)
 {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> sample(-1.0, 1.0);
-  std::vector<double> input(300);
-  for (double& x : input)
-    x = sample(random);
+  const std::vector<double> input = qmtest::WhiteNoise(300, 7);
   std::vector<double> output = input;
   BiquadSection section;
   section.ProcessInPlace(output.data(), static_cast<int>(output.size()));

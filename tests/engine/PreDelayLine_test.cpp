@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "support/AllocationCounter.h"
+#include "support/WhiteNoise.h"
 
 namespace {
 
@@ -117,11 +117,7 @@ TEST(PreDelayLine, OneSecondFitsAtFortyFourPointOneKilohertz)
 
 TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput)
 {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> sample(-1.0, 1.0);
-  std::vector<double> input(20000);
-  for (double& x : input)
-    x = sample(random);
+  const std::vector<double> input = qmtest::WhiteNoise(20000, 11);
   const uint64_t delays[] = {0, 3000, 17, 47999, 1};
 
   auto render = [&](const std::vector<int>& splits) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "engine/ModelTable.h"
 #include "support/AllocationCounter.h"
 #include "support/DirectConvolution.h"
+#include "support/WhiteNoise.h"
 
 namespace {
 
@@ -37,13 +37,7 @@ Stereo Convolve(const std::vector<double>& x, const ImpulseBuffer& h) {
           qmtest::DirectConvolution(x, h.GetSamples(1), 0, taps)};
 }
 
-std::vector<double> Noise(size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-0.5, 0.5);
-  std::vector<double> x(n);
-  for (double& v : x) v = uniform(random);
-  return x;
-}
+std::vector<double> Noise(size_t n, unsigned seed) { return qmtest::WhiteNoise(n, seed, 0.5); }
 
 double Rms(const std::vector<double>& v, size_t from, size_t to) {
   double sum = 0.0;

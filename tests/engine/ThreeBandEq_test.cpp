@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "support/AllocationCounter.h"
+#include "support/WhiteNoise.h"
 #include "tests/engine/SineProbe.h"
 
 namespace {
 
-std::vector<double> Noise(std::size_t length, unsigned seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> sample(-1.0, 1.0);
-  std::vector<double> noise(length);
-  for (double& x : noise)
-    x = sample(random);
-  return noise;
-}
+using qmtest::WhiteNoise;
 
 TEST(ThreeBandEq, StartsFlatAtTheDefaultSettings)
 {
@@ -43,8 +35,8 @@ TEST(ThreeBandEq, AllGainsAtZeroPassBitExactlyWhileFrequenciesGlide)
   eq.target = {35.0, 0.0, 7000.0, 0.0, 9.5, 19000.0, 0.0};
   eq.Prepare(44100.0);
   eq.target = {900.0, 0.0, 60.0, 0.0, 0.2, 2500.0, 0.0}; // keeps gliding through the blocks below
-  const std::vector<double> left = Noise(1000, 1);
-  const std::vector<double> right = Noise(1000, 2);
+  const std::vector<double> left = WhiteNoise(1000, 1);
+  const std::vector<double> right = WhiteNoise(1000, 2);
   std::vector<double> l = left;
   std::vector<double> r = right;
   for (int start = 0; start < 1000; start += 100)
@@ -60,8 +52,8 @@ TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConsta
   eq.Prepare(48000.0);
   // Leave stale state in the low band, then flatten it so it goes to sleep.
   eq.target.lowGain = 6.0;
-  std::vector<double> l = Noise(4800, 3);
-  std::vector<double> r = Noise(4800, 4);
+  std::vector<double> l = WhiteNoise(4800, 3);
+  std::vector<double> r = WhiteNoise(4800, 4);
   eq.Process(l.data(), r.data(), 4800);
   eq.target.lowGain = 0.0;
   for (int block = 0; block < 1000 && eq.bandActive[0]; ++block)
@@ -70,7 +62,7 @@ TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConsta
   ASSERT_EQ(eq.current.lowGain, 0.0);
 
   eq.target.lowGain = 6.0;
-  const std::vector<double> input = Noise(48, 5);
+  const std::vector<double> input = WhiteNoise(48, 5);
   std::vector<double> wakeLeft = input;
   std::vector<double> wakeRight = input;
   eq.Process(wakeLeft.data(), wakeRight.data(), 48);
@@ -97,7 +89,7 @@ TEST(ThreeBandEq, BandIsSkippedFromTheBlockOnWhichItsGainSnapsToZero)
   eq.Prepare(48000.0);
   ASSERT_TRUE(eq.bandActive[1]);
   eq.target.midGain = 0.0;
-  const std::vector<double> input = Noise(64, 6);
+  const std::vector<double> input = WhiteNoise(64, 6);
   for (int block = 0; block < 1000; ++block) {
     std::vector<double> l = input;
     std::vector<double> r = input;
@@ -138,8 +130,8 @@ TEST(ThreeBandEq, RateThatIsNotPositiveCountsAsFortyEightKilohertz)
     eq.target.midGain = 6.0;
     eq.Prepare(rate);
     EXPECT_EQ(eq.sampleRate, 48000.0) << rate;
-    std::vector<double> l = Noise(256, 10);
-    std::vector<double> r = Noise(256, 11);
+    std::vector<double> l = WhiteNoise(256, 10);
+    std::vector<double> r = WhiteNoise(256, 11);
     eq.Process(l.data(), r.data(), 256);
     for (int k = 0; k < 256; ++k)
       ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << rate;
@@ -197,8 +189,8 @@ TEST(ThreeBandEq, ProcessAllocatesNothing)
 {
   ThreeBandEq eq;
   eq.Prepare(48000.0);
-  std::vector<double> l = Noise(512, 8);
-  std::vector<double> r = Noise(512, 9);
+  std::vector<double> l = WhiteNoise(512, 8);
+  std::vector<double> r = WhiteNoise(512, 9);
   std::size_t allocations = 0;
   {
     qmtest::AllocationScope scope;
