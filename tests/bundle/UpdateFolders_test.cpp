@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <pwd.h>
 #include <thread>
@@ -13,7 +11,8 @@
 
 #include "BundleSupport.h"
 #include "tests/updates/LocalHttpServer.h"
-#include "tests/updates/TestFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -31,11 +30,6 @@ std::map<std::string, fs::file_time_type> Snapshot(const fs::path& root) {
   return entries;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The user's own home folder, whatever HOME says.
 fs::path RealHome() {
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
@@ -49,7 +43,7 @@ TEST(UpdateFolders, LoadingAndUnloadingTheBundleLeavesTheUsersFoldersAlone) {
   const fs::path realShared = RealHome() / ".local" / "share" / "Tallowmoor";
   const auto realBefore = Snapshot(realShared);
 
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   const fs::path home = folder.Path() / "home";
   const fs::path xdg = folder.Path() / "data";
   const fs::path dataDir = folder.Path() / "tallowmoor";
@@ -71,14 +65,14 @@ TEST(UpdateFolders, LoadingAndUnloadingTheBundleLeavesTheUsersFoldersAlone) {
     // The feed is stored once the answer is in; the worker is joined when the instance goes.
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < end) {
-      if (ReadAll(dataDir / "updates.json").find("9.0.0") != std::string::npos) break;
+      if (qmtest::ReadWholeFile(dataDir / "updates.json").find("9.0.0") != std::string::npos) break;
       std::this_thread::sleep_for(10ms);
     }
     session.CloseInstance();
   } // unloads the module
 
   EXPECT_EQ(server.Requests().size(), 1u);
-  const std::string cache = ReadAll(dataDir / "updates.json");
+  const std::string cache = qmtest::ReadWholeFile(dataDir / "updates.json");
   EXPECT_NE(cache.find("9.0.0"), std::string::npos) << "the check keeps its cache in TALLOWMOOR_DATA_DIR: " << cache;
   EXPECT_TRUE(Snapshot(home).empty()) << "nothing under HOME";
   EXPECT_FALSE(fs::exists(xdg / "Tallowmoor")) << "nothing of the update check under XDG_DATA_HOME";

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "plugin/Quillmere.h"
 #include "plugin/StateChunk.h"
+#include "support/TempFolder.h"
 
 namespace qmtest {
 
@@ -39,13 +39,10 @@ struct ShownMessage {
 class PluginUnderTest {
 public:
   PluginUnderTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qm-plugin-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    mFolder = pattern;
     // Everything the instance writes stays in the temporary folder; the update
     // feed points at a port nothing listens on.
-    ::setenv("XDG_DATA_HOME", (mFolder / "data").c_str(), 1);
-    ::setenv("TALLOWMOOR_DATA_DIR", (mFolder / "maker").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
+    ::setenv("TALLOWMOOR_DATA_DIR", (mFolder.Path() / "maker").c_str(), 1);
     ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
     plugin = std::make_unique<Quillmere>(iplug::InstanceInfo{});
     plugin->mPresetMessageBoxHook = [this](const std::string& text, const char* title, ig::EMsgBoxType type) {
@@ -56,13 +53,11 @@ public:
   ~PluginUnderTest() {
     CloseEditor();
     plugin.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
   }
   PluginUnderTest(const PluginUnderTest&) = delete;
   PluginUnderTest& operator=(const PluginUnderTest&) = delete;
 
-  std::filesystem::path PresetsFolder() const { return mFolder / "data" / "Quillmere" / "Presets"; }
+  std::filesystem::path PresetsFolder() const { return mFolder.Path() / "data" / "Quillmere" / "Presets"; }
 
   // A headless editor at the design size and the given draw scale.
   ig::IGraphics& OpenEditor(float drawScale = 1.f) {
@@ -95,7 +90,7 @@ public:
   CountingTextControl* status = nullptr;
 
 private:
-  std::filesystem::path mFolder;
+  TempFolder mFolder; // removed after the destructor has let go of the instance
 };
 
 // A state chunk with the given fields and values 0..count-1 taken from values.

@@ -6,7 +6,8 @@
 #include "updates/JsonReader.h"
 
 #include "tests/updates/LocalHttpServer.h"
-#include "tests/updates/TestFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 #include "tests/updates/Waits.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ protected:
     ASSERT_TRUE(WriteFileAtomically(DataDir() / "updates.json", line));
   }
 
-  qmtest::TestFolder mFolder;
+  qmtest::TempFolder mFolder;
   // Set before the first request a test wants left unanswered.
   std::atomic<bool> mHang{false};
   qmtest::LocalHttpServer mServer{[this](const std::string&) -> std::optional<std::string> {

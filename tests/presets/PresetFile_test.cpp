@@ -2,7 +2,7 @@
 
 #include "presets/Base64.h"
 #include "presets/PresetFolder.h"
-#include "tests/presets/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +89,13 @@ TEST(ParsePresetText, RefusesTextOverTheSizeLimit)
 
 TEST(ReadPresetFile, ReadsBackWhatTheWriterWrote)
 {
-  TempFolder folder;
+  qmtest::TempFolder folder;
   const std::vector<unsigned char> state = {'1', 'S', 'M', 'Q', 0, 0xFF, 0x80, '\n', '\r'};
   std::string error;
   ASSERT_TRUE(WritePresetFile(kPresetFormat, folder.Path(), "Warm\nhall\rtwo", state, error)) << error;
 
   const std::filesystem::path path = folder.Path() / "Warm-hall-two.qmpreset";
-  EXPECT_EQ(ReadWholeFile(path),
+  EXPECT_EQ(qmtest::ReadWholeFile(path),
             "Quillmere preset 1\nname=Warm hall two\nstate=" + Base64Encode(state) + "\n");
   PresetRecord record;
   ASSERT_TRUE(ReadPresetFile(kPresetFormat, path, record, error)) << error;
@@ -122,7 +122,7 @@ TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName)
       {"big.qmpreset", "Quillmere preset 1\nstate=" + std::string(kMaxPresetFileBytes, 'A') + "\n", false,
        "the preset has no readable state: big.qmpreset"},
   };
-  TempFolder folder;
+  qmtest::TempFolder folder;
   for (const Case& c : cases) {
     const std::filesystem::path path = folder.Write(c.fileName, c.content);
     PresetRecord record;
@@ -135,7 +135,7 @@ TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName)
 
 TEST(ReadPresetFile, MissingFilesFoldersAndPipesAreNotPresets)
 {
-  TempFolder folder;
+  qmtest::TempFolder folder;
   std::filesystem::create_directory(folder.Path() / "dir.qmpreset");
   const std::filesystem::path pipe = folder.Path() / "pipe.qmpreset";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -149,7 +149,7 @@ TEST(ReadPresetFile, MissingFilesFoldersAndPipesAreNotPresets)
 
 TEST(WritePresetFile, ReportsTheFullPathWhenTheFolderCannotBeMade)
 {
-  TempFolder folder;
+  qmtest::TempFolder folder;
   folder.Write("blocker", "x");
   std::string error;
   const std::vector<unsigned char> state = {1};
@@ -159,7 +159,7 @@ TEST(WritePresetFile, ReportsTheFullPathWhenTheFolderCannotBeMade)
 
 TEST(WritePresetFile, InvalidUtf8NameThrowsAndWritesNothing)
 {
-  TempFolder folder;
+  qmtest::TempFolder folder;
   std::string error;
   const std::vector<unsigned char> state = {1};
   EXPECT_THROW(WritePresetFile(kPresetFormat, folder.Path(), "bad\xC3", state, error), std::range_error);

@@ -1,7 +1,7 @@
 #include "presets/PresetFolder.h"
 
 #include "presets/AtomicTextFile.h"
-#include "tests/presets/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ protected:
     return ChooseUserPresetPath(kPresetFormat, mFolder.Path(), name).filename().native();
   }
 
-  TempFolder mFolder;
+  qmtest::TempFolder mFolder;
 };
 
 TEST_F(PresetFolderTest, ChoosesTheFileOfTheSameNameOrTheFirstFreeNumber)
@@ -171,7 +171,7 @@ TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension)
   mFolder.Write("Y.qmpreset/Z.qmpreset", kPresetText);
   std::filesystem::create_directory(mFolder.Path() / "sub");
   mFolder.Write("sub/W.qmpreset", kPresetText);
-  TempFolder elsewhere;
+  qmtest::TempFolder elsewhere;
   std::filesystem::create_symlink(elsewhere.Write("target.txt", kPresetText), mFolder.Path() / "link.qmpreset");
   std::filesystem::create_symlink(elsewhere.Path() / "gone", mFolder.Path() / "dangling.qmpreset");
 
@@ -214,7 +214,7 @@ TEST_F(PresetFolderTest, AtomicWriteCreatesFoldersAndReplacesWholly)
   std::string error;
   ASSERT_TRUE(WriteTextFileAtomically(target, std::string(5000, 'a'), error)) << error;
   ASSERT_TRUE(WriteTextFileAtomically(target, "short", error)) << error;
-  EXPECT_EQ(ReadWholeFile(target), "short");
+  EXPECT_EQ(qmtest::ReadWholeFile(target), "short");
   EXPECT_FALSE(std::filesystem::exists(target.string() + ".partial"));
 }
 
@@ -227,14 +227,14 @@ TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole)
                                           [&](const std::filesystem::path& temporary) {
                                             seenTemporary = temporary;
                                             // The new bytes are complete on disk, only the rename is missing.
-                                            EXPECT_EQ(ReadWholeFile(temporary), PresetText("Hall, but newer"));
+                                            EXPECT_EQ(qmtest::ReadWholeFile(temporary), PresetText("Hall, but newer"));
                                             return false;
                                           });
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, "could not write " + target.string());
   EXPECT_EQ(seenTemporary, mFolder.Path() / "Hall.qmpreset.partial");
   EXPECT_FALSE(std::filesystem::exists(seenTemporary));
-  EXPECT_EQ(ReadWholeFile(target), kPresetText);
+  EXPECT_EQ(qmtest::ReadWholeFile(target), kPresetText);
 
   // Had the process died there, the temporary file would stay behind unlisted.
   mFolder.Write("Hall.qmpreset.partial", "Quillmere preset 1\nname=Hal");

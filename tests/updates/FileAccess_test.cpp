@@ -1,6 +1,6 @@
 #include "updates/FileAccess.h"
 
-#include "TestFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::size_t EntriesIn(const fs::path& folder) {
 }
 
 TEST(FileAccess, WriteCreatesMissingFoldersAndLeavesNoTemporaryFile) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   const fs::path target = folder.Path() / "Tallowmoor" / "Shared" / "updates.json";
   const std::string bytes("line\r\nwith\0zero\xFF", 17);
   ASSERT_TRUE(WriteFileAtomically(target, bytes));
@@ -38,7 +38,7 @@ TEST(FileAccess, WriteCreatesMissingFoldersAndLeavesNoTemporaryFile) {
 }
 
 TEST(FileAccess, WriteReplacesTheWholeTarget) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   const fs::path target = folder.Path() / "updates.json";
   ASSERT_TRUE(WriteFileAtomically(target, std::string(5000, 'a')));
   ASSERT_TRUE(WriteFileAtomically(target, "short"));
@@ -49,7 +49,7 @@ TEST(FileAccess, WriteReplacesTheWholeTarget) {
 }
 
 TEST(FileAccess, FailedRenameRemovesItsTemporaryFileAndKeepsTheTarget) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   // A non-empty folder cannot be replaced by a file.
   const fs::path target = folder.Path() / "updates.json";
   fs::create_directories(target / "inside");
@@ -59,7 +59,7 @@ TEST(FileAccess, FailedRenameRemovesItsTemporaryFileAndKeepsTheTarget) {
 }
 
 TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   const fs::path target = folder.Path() / "updates.json";
   ASSERT_TRUE(WriteFileAtomically(target, "old"));
   // A file-size limit makes the write itself fail, as a full disk would.
@@ -83,13 +83,13 @@ TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
 }
 
 TEST(FileAccess, WriteBelowAFileFails) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   WriteRaw(folder.Path() / "plain", "x");
   EXPECT_FALSE(WriteFileAtomically(folder.Path() / "plain" / "sub" / "updates.json", "new"));
 }
 
 TEST(FileAccess, ReadsUpToTheLimitAndNoMore) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   struct Case {
     std::size_t size;
     bool readable;
@@ -106,7 +106,7 @@ TEST(FileAccess, ReadsUpToTheLimitAndNoMore) {
 }
 
 TEST(FileAccess, MissingFolderOrSpecialFileGivesNothing) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   EXPECT_FALSE(ReadFileToString(folder.Path() / "missing"));
   EXPECT_FALSE(ReadFileToString(folder.Path()));
   // A FIFO under the file's name must neither block the reader nor count as a file.
@@ -116,7 +116,7 @@ TEST(FileAccess, MissingFolderOrSpecialFileGivesNothing) {
 }
 
 TEST(FileAccess, ConcurrentReaderSeesOldOrNewContentWhole) {
-  qmtest::TestFolder folder;
+  qmtest::TempFolder folder;
   const fs::path target = folder.Path() / "updates.json";
   const std::string first(20000, 'a'), second(3000, 'b');
   ASSERT_TRUE(WriteFileAtomically(target, first));

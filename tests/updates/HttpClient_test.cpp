@@ -1,7 +1,7 @@
 #include "updates/HttpClient.h"
 
 #include "LocalHttpServer.h"
-#include "TestFolder.h"
+#include "support/TempFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +202,7 @@ public:
   int Port() const { return mPort; }
 
 private:
-  qmtest::TestFolder mFolder;
+  qmtest::TempFolder mFolder;
   pid_t mPid = -1;
   int mOut = -1;
   int mPort = 0;

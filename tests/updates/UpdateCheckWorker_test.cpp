@@ -4,7 +4,8 @@
 #include "updates/JsonReader.h"
 
 #include "LocalHttpServer.h"
-#include "TestFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ struct PluginMembers {
 
 class WorkerEndToEnd : public testing::Test {
 protected:
-  qmtest::TestFolder mFolder;
+  qmtest::TempFolder mFolder;
   qmtest::ScopedEnv mDirEnv{"TALLOWMOOR_DATA_DIR", mFolder.Path().string()};
 };
 

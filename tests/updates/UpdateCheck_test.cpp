@@ -3,7 +3,8 @@
 #include "updates/FileAccess.h"
 #include "updates/JsonReader.h"
 
-#include "TestFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
   }
   std::string CacheText() const { return ReadFileToString(CachePath()).value_or("<missing>"); }
 
-  qmtest::TestFolder mFolder;
+  qmtest::TempFolder mFolder;
   // The tests' own folder and hooks, whatever the environment that runs them says.
   qmtest::ScopedEnv mUrlEnv{"TALLOWMOOR_UPDATES_URL", std::nullopt};
   qmtest::ScopedEnv mDirEnv{"TALLOWMOOR_DATA_DIR", std::nullopt};

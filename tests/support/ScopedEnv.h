@@ -1,30 +1,9 @@
 #pragma once
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace qmtest {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TestFolder {
-public:
-  TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qm-updates-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) mPath = pattern;
-  }
-  ~TestFolder() {
-    std::error_code error;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, error);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  const std::filesystem::path& Path() const { return mPath; }
-
-private:
-  std::filesystem::path mPath;
-};
 
 // Sets (or with nullopt, removes) an environment variable and puts the old value back.
 class ScopedEnv {
