@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/Session.h"
+#include "support/ScratchData.h"
 
 namespace bundletest {
 
@@ -30,10 +31,7 @@ inline void KeepPlugInAtHome() {
       return true;
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-bundle-XXXXXX").string();
     const char* dir = ::mkdtemp(pattern.data());
-    const std::string root = dir ? dir : "/tmp";
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    ::setenv("TALLOWMOOR_DATA_DIR", (root + "/tallowmoor").c_str(), 1);
-    ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    qmtest::KeepPlugInDataUnder(dir ? dir : "/tmp");
     return true;
   }();
   (void)done;

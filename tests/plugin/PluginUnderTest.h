@@ -13,6 +13,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "plugin/Quillmere.h"
 #include "plugin/StateChunk.h"
+#include "support/ScratchData.h"
 #include "support/TempFolder.h"
 
 namespace qmtest {
@@ -39,11 +40,7 @@ struct ShownMessage {
 class PluginUnderTest {
 public:
   PluginUnderTest() {
-    // Everything the instance writes stays in the temporary folder; the update
-    // feed points at a port nothing listens on.
-    ::setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
-    ::setenv("TALLOWMOOR_DATA_DIR", (mFolder.Path() / "maker").c_str(), 1);
-    ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    KeepPlugInDataUnder(mFolder.Path(), "maker");
     plugin = std::make_unique<Quillmere>(iplug::InstanceInfo{});
     plugin->mPresetMessageBoxHook = [this](const std::string& text, const char* title, ig::EMsgBoxType type) {
       messages.push_back({text, title, type});
