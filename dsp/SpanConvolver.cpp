@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
-#include <mutex>
 
 #include "dsp/ImpulseBuffer.h"
-
-extern "C" void fftwf_make_planner_thread_safe(void);
+#include "dsp/SplitFft.h"
 
 namespace {
-
-// Other plug-ins in the host may plan with the same FFTW at the same time.
-void MakePlannerThreadSafe() {
-  static std::once_flag once;
-  std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
-}
 
 struct FftwFree {
   void operator()(void* p) const { fftwf_free(p); }
@@ -32,7 +24,7 @@ SpanConvolver::~SpanConvolver() {
 
 void SpanConvolver::Plan(long size) {
   if (size == mSize) return;
-  MakePlannerThreadSafe();
+  MakeFftwPlannerThreadSafe();
   if (mForward) fftwf_destroy_plan(mForward);
   if (mInverse) fftwf_destroy_plan(mInverse);
   // Planned on scratch arrays; later calls execute on arrays of the same alignment.

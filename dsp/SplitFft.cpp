@@ -7,17 +7,10 @@
 
 extern "C" void fftwf_make_planner_thread_safe(void);
 
-namespace {
-
-// FFTW's planner is shared with every other user of the library in the host
-// process, so its own lock is the only one that covers them all. Never paired
-// with fftwf_cleanup: another plug-in may still hold plans.
-void MakePlannerThreadSafe() {
+void MakeFftwPlannerThreadSafe() {
   static std::once_flag once;
   std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
 }
-
-} // namespace
 
 AlignedFloats::AlignedFloats(long count) { Allocate(count); }
 
@@ -60,7 +53,7 @@ void SplitFft::Destroy() noexcept {
 }
 
 void SplitFft::Plan(int size) {
-  MakePlannerThreadSafe();
+  MakeFftwPlannerThreadSafe();
   Destroy();
   const int bins = size / 2 + 1;
   AlignedFloats time(size), re(bins), im(bins);

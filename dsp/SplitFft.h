@@ -29,6 +29,12 @@ private:
   long mSize = 0;
 };
 
+// FFTW's planner is shared with every other user of the library in the host
+// process, so its own lock is the only one that covers them all: called before
+// any planning. Never paired with fftwf_cleanup: another plug-in may still hold
+// plans. [any thread]
+void MakeFftwPlannerThreadSafe();
+
 class SplitFft {
 public:
   SplitFft() = default;
