@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <regex>
 #include <sys/resource.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -20,6 +20,15 @@ namespace {
 
 void WriteRaw(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// "updates.json.tmp-" and a decimal number of up to ten digits without leading zeros.
+bool IsTemporaryName(const std::string& name) {
+  const std::string prefix = "updates.json.tmp-";
+  if (name.rfind(prefix, 0) != 0) return false;
+  const std::string digits = name.substr(prefix.size());
+  if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1)) return false;
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::size_t EntriesIn(const fs::path& folder) {
@@ -79,7 +88,7 @@ TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
   for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 2u);
   const std::string temporary = names[0] == "updates.json" ? names[1] : names[0];
-  EXPECT_TRUE(std::regex_match(temporary, std::regex(R"(updates\.json\.tmp-(0|[1-9][0-9]{0,9}))"))) << temporary;
+  EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
 }
 
 TEST(FileAccess, WriteBelowAFileFails) {
