@@ -12,7 +12,7 @@
 #include "engine/ModelTable.h"
 #include "host/ProcessDriver.h"
 #include "host/Renderer.h"
-#include "tests/engine/ReferenceImpulse.h"
+#include "tests/engine/BandDecay.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -37,27 +37,9 @@ std::vector<qmhost::ParameterSetting> RowSettings(int row) {
   return {{kParamModel, model / 3.0}, {kParamVariant, variant / 2.0}};
 }
 
-// Decay time of one octave band: zero-phase band-pass, backward-integrated energy,
-// a line fitted from -5 to -35 dB and extended to -60 dB.
 double BandDecaySeconds(const std::vector<float>& response, size_t start, double centreHz) {
-  std::vector<double> band(response.begin() + static_cast<long>(start), response.end());
-  reference::ZeroPhase(band, centreHz / std::sqrt(2.0), kRate, true);
-  reference::ZeroPhase(band, centreHz * std::sqrt(2.0), kRate, false);
-  std::vector<double> energy(band.size() + 1, 0.0);
-  for (size_t i = band.size(); i-- > 0;) energy[i] = energy[i + 1] + band[i] * band[i];
-  double n = 0, st = 0, sl = 0, stt = 0, stl = 0;
-  for (size_t i = 0; i < band.size(); ++i) {
-    const double level = 10.0 * std::log10(energy[i] / energy[0]);
-    if (level > -5.0) continue;
-    if (level < -35.0) break;
-    const double t = static_cast<double>(i) / kRate;
-    n += 1;
-    st += t;
-    sl += level;
-    stt += t * t;
-    stl += t * level;
-  }
-  return -60.0 / ((n * stl - st * sl) / (n * stt - st * st));
+  return reference::BandDecaySeconds({response.begin() + static_cast<long>(start), response.end()},
+                                     centreHz, kRate);
 }
 
 // Mix 100 still lets cos(pi/2), about 6e-17, of the dry signal through.

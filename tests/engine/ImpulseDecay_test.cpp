@@ -10,6 +10,7 @@
 #include "engine/FdnSynthesis.h"
 #include "engine/ModelTable.h"
 #include "engine/OctaveShaping.h"
+#include "tests/engine/BandDecay.h"
 #include "tests/engine/ReferenceImpulse.h"
 
 namespace {
@@ -27,30 +28,6 @@ StereoImpulse FinishedResponse(int r, double multiplier) {
                       multiplier);
 }
 
-// Decay time of one octave band: zero-phase octave band-pass, Schroeder backward
-// integration, least-squares line from -5 to -35 dB, extrapolated to -60 dB.
-double MeasuredDecaySeconds(const std::vector<double>& response, double centreHz) {
-  std::vector<double> band = response;
-  reference::ZeroPhase(band, centreHz / std::sqrt(2.0), kFs, true);
-  reference::ZeroPhase(band, centreHz * std::sqrt(2.0), kFs, false);
-  std::vector<double> energy(band.size() + 1, 0.0);
-  for (size_t i = band.size(); i-- > 0;) energy[i] = energy[i + 1] + band[i] * band[i];
-  double n = 0, st = 0, sl = 0, stt = 0, stl = 0;
-  for (size_t i = 0; i < band.size(); ++i) {
-    const double level = 10.0 * std::log10(energy[i] / energy[0]);
-    if (level > -5.0) continue;
-    if (level < -35.0) break;
-    const double t = i / kFs;
-    n += 1;
-    st += t;
-    sl += level;
-    stt += t * t;
-    stl += t * level;
-  }
-  const double slope = (n * stl - st * sl) / (n * stt - st * st); // dB per second
-  return -60.0 / slope;
-}
-
 struct BandDecay {
   double measured[2][kOctaveBandCount]; // [multiplier 1 or 2][band], left channel
 };
@@ -64,7 +41,7 @@ protected:
       for (int m = 0; m < 2; ++m) {
         const StereoImpulse response = FinishedResponse(r, m + 1.0);
         for (int j = kFirstBand; j <= kLastBand; ++j)
-          (*sDecays)[r].measured[m][j] = MeasuredDecaySeconds(response.left, kOctaveCentresHz[j]);
+          (*sDecays)[r].measured[m][j] = reference::BandDecaySeconds(response.left, kOctaveCentresHz[j], kFs);
         for (const std::vector<double>* channel : {&response.left, &response.right}) {
           double s = 0.0;
           for (double v : *channel) s += v * v;
