@@ -24,6 +24,7 @@
 #include "engine/ThreadedConvolver.h"
 #include "plugin/Quillmere.h"
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "tests/support/ScratchData.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -262,10 +263,7 @@ double Median(std::vector<double> values) {
 }
 
 void KeepAtHome() {
-  const auto root = std::filesystem::temp_directory_path() / "qm-bench-plugin";
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  ::setenv("TALLOWMOOR_DATA_DIR", (root / "tallowmoor").c_str(), 1);
-  ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-plugin");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "engine/ModelTable.h"
 #include "plugin/Quillmere.h"
 #include "support/AllocationCounter.h"
+#include "support/ScratchData.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -31,9 +32,7 @@ constexpr double kMinusThreeDb = 0.7071067811865476;
 void KeepAtHome() {
   static const bool done = [] {
     const auto root = std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("TALLOWMOOR_DATA_DIR", (root / "tallowmoor").c_str(), 1);
-    ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    qmtest::KeepPlugInDataUnder(root);
     return true;
   }();
   (void)done;
