@@ -239,7 +239,12 @@ uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(st
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) { return SetupProcessing(setup); }
 
 tresult PLUGIN_API IPlugVST3::setProcessing(TBool state) {
-  if (!state) OnReset();
+  if (state) return kResultOk;
+  try {
+    OnReset();
+  } catch (...) {
+    return kInternalError; // an exception must not cross into the host
+  }
   return kResultOk;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <new>
 
 #include "support/AllocationCounter.h"
 #include "tests/framework/ProcessRig.h"
@@ -199,6 +200,28 @@ TEST(Vst3Processor, SetupStoresSettingsAndResets) {
   EXPECT_EQ(plug->getLatencySamples(), 0u);
   plug->SetTailSize(12345);
   EXPECT_EQ(plug->getTailSamples(), 12345u);
+}
+
+// A plug-in whose preparation runs out of memory.
+class FailingResetPlug : public TestPlug {
+public:
+  void OnReset() override {
+    ++resets;
+    throw std::bad_alloc();
+  }
+};
+
+TEST(Vst3Processor, AFailingResetNeverThrowsIntoTheHost) {
+  auto* plug = new FailingResetPlug();
+  plug->initialize(nullptr);
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  EXPECT_EQ(plug->setupProcessing(setup), kInternalError);
+  tresult result = kResultOk;
+  EXPECT_NO_THROW(result = plug->setProcessing(false));
+  EXPECT_NE(result, kResultOk);
+  EXPECT_EQ(plug->resets, 2);
+  plug->terminate();
+  plug->release();
 }
 
 struct ArrangementCase {
