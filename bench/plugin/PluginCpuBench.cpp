@@ -3,7 +3,6 @@
 // Both are fed in real time (paced by the wall clock) so that the tail workers
 // see the deadlines a DAW gives them; CPU is counted over every thread of the
 // process. Usage: bench_plugin_PluginCpuBench [seconds per measurement]
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "dsp/ImpulseBuffer.h"
 #include "engine/DecayRules.h"
+#include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
 #include "engine/ThreadedConvolver.h"
@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr unsigned kFlushDenormals = 0x8040;
 constexpr double kWarmUpSeconds = 0.5;
 constexpr double kMaxWaitSeconds = 30.0; // for a rebuild of the longest response
 // The engine's convolver settings: tail blocks of 2048, head FFTs up to 1024.
@@ -101,6 +100,29 @@ Run Summarise(double cpu, double audioSeconds, std::vector<double>& perBlock, in
 
 int BlocksIn(double rate, int block, double seconds) { return std::max(1, static_cast<int>(seconds * rate / block)); }
 
+// Runs `block` (one host block, returning its thread CPU seconds) paced in real time:
+// a warm-up the first time, then `seconds` of audio measured.
+template <typename BlockFn>
+Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn blockFn) {
+  Pacer pacer(rate, block);
+  if (!warm) {
+    for (int b = 0; b < BlocksIn(rate, block, kWarmUpSeconds); ++b) {
+      blockFn();
+      pacer.Wait();
+    }
+    warm = true;
+  }
+  const int blocks = BlocksIn(rate, block, seconds);
+  std::vector<double> perBlock;
+  perBlock.reserve(static_cast<size_t>(blocks));
+  const double cpu = ProcessCpu();
+  for (int b = 0; b < blocks; ++b) {
+    perBlock.push_back(blockFn());
+    pacer.Wait();
+  }
+  return Summarise(ProcessCpu() - cpu, blocks * block / rate, perBlock, block);
+}
+
 struct Release {
   void operator()(Quillmere* plug) const { plug->release(); }
 };
@@ -155,23 +177,7 @@ public:
   }
 
   Run Steady(double seconds) {
-    Pacer pacer(mRate, mBlock);
-    if (!mWarm) {
-      for (int b = 0; b < BlocksIn(mRate, mBlock, kWarmUpSeconds); ++b) {
-        Block();
-        pacer.Wait();
-      }
-      mWarm = true;
-    }
-    const int blocks = BlocksIn(mRate, mBlock, seconds);
-    std::vector<double> perBlock;
-    perBlock.reserve(static_cast<size_t>(blocks));
-    const double cpu = ProcessCpu();
-    for (int b = 0; b < blocks; ++b) {
-      perBlock.push_back(Block());
-      pacer.Wait();
-    }
-    return Summarise(ProcessCpu() - cpu, blocks * mBlock / mRate, perBlock, mBlock);
+    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] { return Block(); });
   }
 
   // CPU (all threads, sleeps included) per second of audio from the block in which
@@ -224,29 +230,12 @@ public:
   }
 
   Run Steady(double seconds) {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved | kFlushDenormals); // as the chain has it around the convolver
-    Pacer pacer(mRate, mBlock);
-    if (!mWarm) {
-      for (int b = 0; b < BlocksIn(mRate, mBlock, kWarmUpSeconds); ++b) {
-        mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock);
-        pacer.Wait();
-      }
-      mWarm = true;
-    }
-    const int blocks = BlocksIn(mRate, mBlock, seconds);
-    std::vector<double> perBlock;
-    perBlock.reserve(static_cast<size_t>(blocks));
-    const double cpu = ProcessCpu();
-    for (int b = 0; b < blocks; ++b) {
+    const ScopedDenormalFlush denormals; // as the chain has it around the convolver
+    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] {
       const double start = ThreadCpu();
       mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock);
-      perBlock.push_back(ThreadCpu() - start);
-      pacer.Wait();
-    }
-    const Run run = Summarise(ProcessCpu() - cpu, blocks * mBlock / mRate, perBlock, mBlock);
-    _mm_setcsr(saved);
-    return run;
+      return ThreadCpu() - start;
+    });
   }
 
 private:
