@@ -22,12 +22,11 @@ std::vector<PartitionLayout> GrowingLayout(int block, int largest, int length) {
 
 } // namespace
 
-ConvolutionEngine::ConvolutionEngine() {
-  mQueue.Prepare(kQueuedBlocks * mBlock);
-}
+ConvolutionEngine::ConvolutionEngine() { mQueue.Prepare(kQueuedBlocks * mBlock); }
 
-int ConvolutionEngine::SetImpulse(const ImpulseBuffer* impulse, int fftSize, int impulseSampleOffset,
-                                  int maxImpulseSize, bool /*forceBruteForce*/) {
+int ConvolutionEngine::SetImpulse(const ImpulseBuffer* impulse, int fftSize,
+                                  int impulseSampleOffset, int maxImpulseSize,
+                                  bool /*forceBruteForce*/) {
   if (fftSize <= 0) fftSize = kDefaultFftSize;
   mBlock = std::max(PowerOfTwoAtMost(fftSize / 2), kSmallestBlock);
 

@@ -18,7 +18,9 @@ public:
   int SetLength(int length);
   int GetLength() const noexcept { return mLength; }
 
-  float* GetSamples(int channel) noexcept { return mChannels[static_cast<std::size_t>(channel)].data(); }
+  float* GetSamples(int channel) noexcept {
+    return mChannels[static_cast<std::size_t>(channel)].data();
+  }
   const float* GetSamples(int channel) const noexcept {
     return mChannels[static_cast<std::size_t>(channel)].data();
   }

@@ -40,12 +40,12 @@ private:
   int mCount = 0;
   int mChannels = 0;
   int mStart = 0;
-  long mImOffset = 0;     // floats from a spectrum's real parts to its imaginary parts
-  long mSpectrumStride = 0; // floats per stored spectrum
-  int mNewest = 0;        // history slot of the newest input spectrum
-  AlignedFloats mImpulseSpectra; // [channel][partition]
-  AlignedFloats mInputSpectra;   // [slot], a ring of count spectra
-  AlignedFloats mAccumulators;   // [channel]
-  AlignedFloats mTime;           // 2 x partition
+  long mImOffset = 0;               // floats from a spectrum's real parts to its imaginary parts
+  long mSpectrumStride = 0;         // floats per stored spectrum
+  int mNewest = 0;                  // history slot of the newest input spectrum
+  AlignedFloats mImpulseSpectra;    // [channel][partition]
+  AlignedFloats mInputSpectra;      // [slot], a ring of count spectra
+  AlignedFloats mAccumulators;      // [channel]
+  AlignedFloats mTime;              // 2 x partition
   std::vector<const float*> mOrder; // input spectra, newest first, for one Process
 };

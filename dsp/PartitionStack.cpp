@@ -12,7 +12,8 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
   int64_t reach = 0;
   for (const PartitionLayout& layout : levels) {
     mLevels.push_back(std::make_unique<PartitionLevel>());
-    mLevels.back()->Prepare(impulse, mChannels, length, layout.start, layout.partition, layout.count);
+    mLevels.back()->Prepare(impulse, mChannels, length, layout.start, layout.partition,
+                            layout.count);
     largest = std::max(largest, layout.partition);
     // A block lands up to start + partition ahead of the input that completes it.
     reach = std::max<int64_t>(reach, static_cast<int64_t>(layout.start) + layout.partition);

@@ -39,12 +39,12 @@ public:
 private:
   std::vector<std::unique_ptr<PartitionLevel>> mLevels;
   int mChannels = 0;
-  AlignedFloats mHistory;   // 2 x history size: every sample sits twice
+  AlignedFloats mHistory; // 2 x history size: every sample sits twice
   int64_t mHistoryMask = 0;
-  AlignedFloats mFuture;    // [channel] ring of future output
+  AlignedFloats mFuture; // [channel] ring of future output
   int64_t mFutureMask = 0;
   long mFutureStride = 0;
-  AlignedFloats mBlock;     // [channel] one level's output block
+  AlignedFloats mBlock; // [channel] one level's output block
   long mBlockStride = 0;
   int64_t mInputCount = 0;
   int64_t mOutputCount = 0;

@@ -13,12 +13,14 @@ namespace {
 // Eight floats; plain SSE2 code gets two registers per vector.
 typedef float Vec8 __attribute__((vector_size(32), may_alias));
 
-constexpr int kBinBlock = 512; // bins whose accumulators stay in L1 while every partition streams by
+constexpr int kBinBlock =
+    512; // bins whose accumulators stay in L1 while every partition streams by
 
 template <int kChannels>
-__attribute__((always_inline)) inline void AccumulateTiles(const float* const* x, const float* const* h,
-                                                           long hStride, int count, int bins,
-                                                           long imOffset, float* const* acc) noexcept {
+__attribute__((always_inline)) inline void AccumulateTiles(const float* const* x,
+                                                           const float* const* h, long hStride,
+                                                           int count, int bins, long imOffset,
+                                                           float* const* acc) noexcept {
   // Each partition's spectra are read as runs of kBinBlock bins: long enough for
   // the hardware prefetcher, short enough that the sums stay in L1. All arrays
   // start 64-byte aligned (spectra are laid out in multiples of 16 floats).

@@ -17,7 +17,7 @@ AlignedFloats::AlignedFloats(long count) { Allocate(count); }
 AlignedFloats::~AlignedFloats() { fftwf_free(mData); }
 
 AlignedFloats::AlignedFloats(AlignedFloats&& other) noexcept
-    : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
+  : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
 
 AlignedFloats& AlignedFloats::operator=(AlignedFloats&& other) noexcept {
   if (this != &other) {
@@ -76,4 +76,3 @@ void SplitFft::Forward(float* time, float* re, float* im) const noexcept {
 void SplitFft::Inverse(float* re, float* im, float* time) const noexcept {
   fftwf_execute_split_dft_c2r(mInverse, re, im, time);
 }
-

@@ -60,4 +60,3 @@ private:
   fftwf_plan mForward = nullptr;
   fftwf_plan mInverse = nullptr;
 };
-

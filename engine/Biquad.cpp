@@ -9,13 +9,12 @@ namespace {
 constexpr double kMaxFrequencyRatio = 0.49; // keeps the design clear of Nyquist
 
 struct DesignTerms {
-  double a;     // square root of the linear gain
+  double a; // square root of the linear gain
   double cw;
   double alpha;
 };
 
-DesignTerms Terms(double frequency, double q, double gainDb, double sampleRate) noexcept
-{
+DesignTerms Terms(double frequency, double q, double gainDb, double sampleRate) noexcept {
   const double f = std::min(kMaxFrequencyRatio * sampleRate, frequency);
   const double w = 2.0 * std::numbers::pi * f / sampleRate;
   return {std::pow(10.0, gainDb / 40.0), std::cos(w), std::sin(w) / (2.0 * q)};
@@ -23,8 +22,8 @@ DesignTerms Terms(double frequency, double q, double gainDb, double sampleRate) 
 
 } // namespace
 
-BiquadCoefficients LowShelfCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept
-{
+BiquadCoefficients LowShelfCoefficients(double frequency, double q, double gainDb,
+                                        double sampleRate) noexcept {
   const auto [a, cw, alpha] = Terms(frequency, q, gainDb, sampleRate);
   const double k = 2.0 * std::sqrt(a) * alpha;
   const double a0 = (a + 1.0) + (a - 1.0) * cw + k;
@@ -37,8 +36,8 @@ BiquadCoefficients LowShelfCoefficients(double frequency, double q, double gainD
   return c;
 }
 
-BiquadCoefficients PeakingCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept
-{
+BiquadCoefficients PeakingCoefficients(double frequency, double q, double gainDb,
+                                       double sampleRate) noexcept {
   const auto [a, cw, alpha] = Terms(frequency, q, gainDb, sampleRate);
   const double a0 = 1.0 + alpha / a;
   BiquadCoefficients c;
@@ -50,8 +49,8 @@ BiquadCoefficients PeakingCoefficients(double frequency, double q, double gainDb
   return c;
 }
 
-BiquadCoefficients HighShelfCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept
-{
+BiquadCoefficients HighShelfCoefficients(double frequency, double q, double gainDb,
+                                         double sampleRate) noexcept {
   const auto [a, cw, alpha] = Terms(frequency, q, gainDb, sampleRate);
   const double k = 2.0 * std::sqrt(a) * alpha;
   const double a0 = (a + 1.0) - (a - 1.0) * cw + k;

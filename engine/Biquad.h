@@ -24,8 +24,7 @@ struct BiquadSection {
   double z2 = 0.0;
 
   // Takes new coefficients and keeps the state, so a glide does not click.
-  void SetCoefficients(const BiquadCoefficients& c) noexcept
-  {
+  void SetCoefficients(const BiquadCoefficients& c) noexcept {
     b0 = c.b0;
     b1 = c.b1;
     b2 = c.b2;
@@ -33,14 +32,12 @@ struct BiquadSection {
     a2 = c.a2;
   }
 
-  void Clear() noexcept
-  {
+  void Clear() noexcept {
     z1 = 0.0;
     z2 = 0.0;
   }
 
-  double ProcessSample(double x) noexcept
-  {
+  double ProcessSample(double x) noexcept {
     const double y = b0 * x + z1;
     z1 = b1 * x - a1 * y + z2;
     z2 = b2 * x - a2 * y;
@@ -48,15 +45,16 @@ struct BiquadSection {
   }
 
   // In place; any frame count, 0 included.
-  void ProcessInPlace(double* samples, int frames) noexcept
-  {
-    for (int k = 0; k < frames; ++k)
-      samples[k] = ProcessSample(samples[k]);
+  void ProcessInPlace(double* samples, int frames) noexcept {
+    for (int k = 0; k < frames; ++k) samples[k] = ProcessSample(samples[k]);
   }
 };
 
 // Audio EQ Cookbook shapes; the shelf slope is given by q. A frequency above
 // 0.49 x sampleRate is designed at 0.49 x sampleRate.
-BiquadCoefficients LowShelfCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept;
-BiquadCoefficients PeakingCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept;
-BiquadCoefficients HighShelfCoefficients(double frequency, double q, double gainDb, double sampleRate) noexcept;
+BiquadCoefficients LowShelfCoefficients(double frequency, double q, double gainDb,
+                                        double sampleRate) noexcept;
+BiquadCoefficients PeakingCoefficients(double frequency, double q, double gainDb,
+                                       double sampleRate) noexcept;
+BiquadCoefficients HighShelfCoefficients(double frequency, double q, double gainDb,
+                                         double sampleRate) noexcept;

@@ -6,16 +6,16 @@
 
 namespace {
 
-constexpr double kDefaultTempo = 120.0;       // used when the host reports 1 BPM or less
-constexpr double kDefaultBeatsPerBar = 4.0;   // used when the host reports no time signature
+constexpr double kDefaultTempo = 120.0;     // used when the host reports 1 BPM or less
+constexpr double kDefaultBeatsPerBar = 4.0; // used when the host reports no time signature
 constexpr double kMinShownDecaySeconds = 0.1;
 constexpr double kMaxShownDecaySeconds = 16.0;
-constexpr double kMinMultiplier = 0.04;       // the Decay parameter's range
+constexpr double kMinMultiplier = 0.04; // the Decay parameter's range
 constexpr double kMaxMultiplier = 25.0;
-constexpr double kTailDecays = 1.5;           // an uncapped response lasts 1.5 decay times
+constexpr double kTailDecays = 1.5; // an uncapped response lasts 1.5 decay times
 constexpr double kTailCapSeconds = 12.0;
 constexpr double kMaxPreDelayMs = 1000.0;
-constexpr int kDecayScaleBand = 4;            // 1 kHz
+constexpr int kDecayScaleBand = 4; // 1 kHz
 
 double HostTempo(double tempo) { return tempo > 1.0 ? tempo : kDefaultTempo; }
 
@@ -62,9 +62,8 @@ double EffectiveDecay(const ModelRow& row, double decay, bool sync, int decayNot
                       int numerator, int denominator) {
   if (!sync) return decay;
   const DecayNote& note = DecayNoteTable[std::clamp(decayNote, 0, kDecayNoteCount - 1)];
-  const double beatsPerBar = (numerator >= 1 && denominator >= 1)
-                                 ? 4.0 * numerator / denominator
-                                 : kDefaultBeatsPerBar;
+  const double beatsPerBar =
+      (numerator >= 1 && denominator >= 1) ? 4.0 * numerator / denominator : kDefaultBeatsPerBar;
   const double seconds = (beatsPerBar * note.bars + note.beats) * 60.0 / HostTempo(tempo);
   return seconds / row.rt60[kDecayScaleBand];
 }

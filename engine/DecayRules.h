@@ -12,7 +12,7 @@
 struct DecayNote {
   const char* text; // value text of the Decay note parameter
   double beats;
-  double bars;      // a bar counts 4 x numerator / denominator beats
+  double bars; // a bar counts 4 x numerator / denominator beats
 };
 
 struct PreDelayNote {

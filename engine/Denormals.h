@@ -14,7 +14,9 @@ inline void FlushDenormalsOnThisThread() noexcept {
 // For the host's audio thread: set for one call, then put back as the host had it.
 class ScopedDenormalFlush {
 public:
-  ScopedDenormalFlush() noexcept : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushDenormalsBits); }
+  ScopedDenormalFlush() noexcept : mSaved(_mm_getcsr()) {
+    _mm_setcsr(mSaved | kFlushDenormalsBits);
+  }
   ~ScopedDenormalFlush() { _mm_setcsr(mSaved); }
   ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
   ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;

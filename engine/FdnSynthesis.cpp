@@ -16,8 +16,8 @@
 namespace {
 
 constexpr double kMinDelaySamples = 2.0;
-constexpr double kMinDelaySpan = 16.0;   // keeps 16 distinct primes possible
-constexpr double kInputGain = 0.25;      // 1 / sqrt(16): unit energy into the lines
+constexpr double kMinDelaySpan = 16.0; // keeps 16 distinct primes possible
+constexpr double kInputGain = 0.25;    // 1 / sqrt(16): unit energy into the lines
 constexpr double kMaxDiffuserGain = 0.95;
 
 // Sign generator: a 32-bit linear congruential generator (Numerical Recipes constants),
@@ -224,8 +224,10 @@ template <class V, class Bits>
   return writtenScalar == 0;
 }
 
-__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT bool DiffuseRunAvx512(
-    DiffuserLine* lines, int count, double g, double* x, size_t frames) {
+__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT bool DiffuseRunAvx512(DiffuserLine* lines,
+                                                                           int count, double g,
+                                                                           double* x,
+                                                                           size_t frames) {
   return DiffuseRunBody<Frames8, Bits8>(lines, count, g, x, frames);
 }
 
@@ -248,8 +250,8 @@ DiffuseRunFunction ChooseDiffuseRun() {
 
 // Neither variant may fuse a multiply and an add: that would round differently.
 template <int B>
-__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT void MixRunAvx512(
-    const NetworkRun& run, const NetworkGains& gains) {
+__attribute__((target("avx512f"))) QM_NO_FP_CONTRACT void MixRunAvx512(const NetworkRun& run,
+                                                                       const NetworkGains& gains) {
   MixRunBody<B, Frames8>(run, gains);
 }
 
@@ -274,11 +276,16 @@ MixRunFunction ChooseMixRunFor() {
 
 MixRunFunction ChooseMixRun(int blockSize) {
   switch (blockSize) {
-    case 2: return ChooseMixRunFor<2>();
-    case 4: return ChooseMixRunFor<4>();
-    case 8: return ChooseMixRunFor<8>();
-    case 16: return ChooseMixRunFor<16>();
-    default: return ChooseMixRunFor<1>();
+    case 2:
+      return ChooseMixRunFor<2>();
+    case 4:
+      return ChooseMixRunFor<4>();
+    case 8:
+      return ChooseMixRunFor<8>();
+    case 16:
+      return ChooseMixRunFor<16>();
+    default:
+      return ChooseMixRunFor<1>();
   }
 }
 

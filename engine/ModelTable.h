@@ -17,17 +17,18 @@ struct ModelRow {
   int32_t variant;          // index within its model, from 0
   const char* variantLabel; // empty when the button shows the variant number
   double preDelayMs;        // built-in pre-delay of the shaped response
-  std::array<double, kOctaveBandCount> rt60;    // seconds to -60 dB per band; rt60[4] is the decay scale
+  std::array<double, kOctaveBandCount>
+      rt60; // seconds to -60 dB per band; rt60[4] is the decay scale
   std::array<double, kOctaveBandCount> levelDb; // relative energy per band
-  double minDelayMs;        // shortest network delay, also where the early envelope starts
-  double maxDelayMs;        // longest network delay
-  int32_t mixingOrder;      // Hadamard block size, 1..16
-  int32_t diffuserCount;    // input allpass diffusers, 0..6
-  double diffuserGain;      // 0..0.95
-  int32_t seed;             // seed of the sign generator
-  double earlyGain;         // linear gain of the start relative to the late part; 1 = no envelope
-  double earlyMs;           // time constant of the early envelope; 0 = none
-  double outputLevelDb;     // energy of each finished channel
+  double minDelayMs;     // shortest network delay, also where the early envelope starts
+  double maxDelayMs;     // longest network delay
+  int32_t mixingOrder;   // Hadamard block size, 1..16
+  int32_t diffuserCount; // input allpass diffusers, 0..6
+  double diffuserGain;   // 0..0.95
+  int32_t seed;          // seed of the sign generator
+  double earlyGain;      // linear gain of the start relative to the late part; 1 = no envelope
+  double earlyMs;        // time constant of the early envelope; 0 = none
+  double outputLevelDb;  // energy of each finished channel
 };
 
 // Rows of one model are contiguous and in variant order; the row index is what

@@ -23,7 +23,7 @@ class StereoShaper {
 public:
   StereoShaper(StereoImpulse&& raw, size_t n, size_t offset,
                const std::array<BandWeight, kOctaveBandCount>& weights, StereoImpulse& out)
-      : mN(n), mOffset(offset), mWeights(weights), mOut(out) {
+    : mN(n), mOffset(offset), mWeights(weights), mOut(out) {
     mRest[0] = std::move(raw.left);
     mRest[1] = std::move(raw.right);
     for (int c = 0; c < 2; ++c) {
@@ -113,8 +113,7 @@ private:
 
 } // namespace
 
-std::array<BandWeight, kOctaveBandCount> ComputeBandWeights(const ModelRow& row,
-                                                            double multiplier,
+std::array<BandWeight, kOctaveBandCount> ComputeBandWeights(const ModelRow& row, double multiplier,
                                                             double sampleRate) {
   std::array<BandWeight, kOctaveBandCount> weights{};
   for (int j = 0; j < kOctaveBandCount; ++j) {

@@ -16,17 +16,16 @@ struct BandWeight {
   double decay;     // -60 dB after the band's decay time
 };
 
-std::array<BandWeight, kOctaveBandCount> ComputeBandWeights(const ModelRow& row,
-                                                            double multiplier,
+std::array<BandWeight, kOctaveBandCount> ComputeBandWeights(const ModelRow& row, double multiplier,
                                                             double sampleRate); // [any thread]
 
 // Gain max(earlyGain, 0) up to frame `start` after the pre-delay, then approaching 1
 // by `coefficient` per frame.
 struct EarlyEnvelope {
-  bool active;        // earlyMs > 0 and earlyGain not 1
-  int32_t start;      // the network's first echo
+  bool active;   // earlyMs > 0 and earlyGain not 1
+  int32_t start; // the network's first echo
   double coefficient;
-  double deficit;     // 1 - max(earlyGain, 0): what the gain lacks of 1 at the start
+  double deficit; // 1 - max(earlyGain, 0): what the gain lacks of 1 at the start
 };
 
 EarlyEnvelope ComputeEarlyEnvelope(const ModelRow& row, double sampleRate); // [any thread]

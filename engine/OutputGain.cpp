@@ -17,31 +17,25 @@ double DbToGain(double db) noexcept { return std::pow(10.0, db / 20.0); }
 
 } // namespace
 
-void OutputGain::Prepare(double sampleRate, double outputDb) noexcept
-{
+void OutputGain::Prepare(double sampleRate, double outputDb) noexcept {
   const double fs = sampleRate > 0.0 ? sampleRate : kDefaultSampleRate;
   targetDb = std::clamp(outputDb, kMinDb, kMaxDb);
   currentDb = targetDb;
   coefficient = 1.0 - std::exp(-kGlideTimeConstants / (kGlideSeconds * fs));
 }
 
-void OutputGain::Process(double* const* channels, int channelCount, int frames) noexcept
-{
-  if (frames <= 0 || channelCount <= 0 || channels == nullptr)
-    return;
+void OutputGain::Process(double* const* channels, int channelCount, int frames) noexcept {
+  if (frames <= 0 || channelCount <= 0 || channels == nullptr) return;
   if (currentDb != targetDb) {
     for (int k = 0; k < frames; ++k) {
       currentDb += (targetDb - currentDb) * coefficient;
-      if (std::fabs(currentDb - targetDb) <= kSnapDb)
-        currentDb = targetDb;
+      if (std::fabs(currentDb - targetDb) <= kSnapDb) currentDb = targetDb;
       const double gain = DbToGain(currentDb);
-      for (int c = 0; c < channelCount; ++c)
-        channels[c][k] *= gain;
+      for (int c = 0; c < channelCount; ++c) channels[c][k] *= gain;
     }
   } else if (currentDb != 0.0) {
     const double gain = DbToGain(currentDb);
     for (int c = 0; c < channelCount; ++c)
-      for (int k = 0; k < frames; ++k)
-        channels[c][k] *= gain;
+      for (int k = 0; k < frames; ++k) channels[c][k] *= gain;
   }
 }

@@ -11,16 +11,15 @@ constexpr int kGuardSamples = 2; // one second plus room for the read and write 
 
 } // namespace
 
-void PreDelayLine::Prepare(double newSampleRate)
-{
-  sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
+void PreDelayLine::Prepare(double newSampleRate) {
+  sampleRate =
+      newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
   buffer.assign(static_cast<std::size_t>(std::ceil(sampleRate)) + kGuardSamples, 0.0);
   fadeLength = static_cast<int32_t>(std::max(1L, std::lround(kFadeSeconds * sampleRate)));
   Reset();
 }
 
-void PreDelayLine::Reset() noexcept
-{
+void PreDelayLine::Reset() noexcept {
   std::fill(buffer.begin(), buffer.end(), 0.0);
   writeIndex = 0;
   currentDelay = 0;
@@ -29,10 +28,8 @@ void PreDelayLine::Reset() noexcept
   fadeRemaining = 0;
 }
 
-void PreDelayLine::Process(const double* input, double* output, int frames) noexcept
-{
-  if (frames <= 0)
-    return;
+void PreDelayLine::Process(const double* input, double* output, int frames) noexcept {
+  if (frames <= 0) return;
   if (buffer.empty()) {
     std::copy(input, input + frames, output);
     return;
@@ -54,7 +51,6 @@ void PreDelayLine::Process(const double* input, double* output, int frames) noex
       --fadeRemaining;
     }
     output[k] = y;
-    if (++writeIndex == size)
-      writeIndex = 0;
+    if (++writeIndex == size) writeIndex = 0;
   }
 }

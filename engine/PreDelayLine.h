@@ -9,8 +9,9 @@
 struct PreDelayLine {
   std::vector<double> buffer; // circular memory; its size is the line's size
   uint64_t writeIndex = 0;
-  uint64_t currentDelay = 0;  // samples
-  uint64_t targetDelay = 0;   // samples; written by the processing chain before every Process, at most size - 2
+  uint64_t currentDelay = 0; // samples
+  uint64_t targetDelay =
+      0; // samples; written by the processing chain before every Process, at most size - 2
   uint64_t previousDelay = 0; // the delay being faded out
   int32_t fadeRemaining = 0;  // samples left in the running crossfade
   int32_t fadeLength = 1;

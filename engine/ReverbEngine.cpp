@@ -16,9 +16,7 @@ namespace {
 
 constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
 
-uint64_t NextPowerOfTwo(uint64_t value) {
-  return std::bit_ceil(std::max<uint64_t>(value, 1));
-}
+uint64_t NextPowerOfTwo(uint64_t value) { return std::bit_ceil(std::max<uint64_t>(value, 1)); }
 
 } // namespace
 
@@ -50,8 +48,8 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
   mRenderRight.assign(block, 0.0f);
   mCrossfadeLength = std::max<int32_t>(static_cast<int32_t>(std::lround(0.1 * sampleRate)), 1);
 
-  const auto historyNeed = static_cast<uint64_t>(
-      static_cast<double>(MaxTailSamples(sampleRate)) + kHistorySpareSeconds * sampleRate);
+  const auto historyNeed = static_cast<uint64_t>(static_cast<double>(MaxTailSamples(sampleRate)) +
+                                                 kHistorySpareSeconds * sampleRate);
   const uint64_t historySize = NextPowerOfTwo(historyNeed);
   mHistory.assign(historySize, 0.0f);
   mHistoryMask = historySize - 1;
@@ -239,8 +237,9 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
 bool ReverbEngine::PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget) noexcept {
   if (target > slot.position && target - slot.position > mHistoryMask + 1) return false;
   while (slot.position < target && budget > 0) {
-    const auto count = static_cast<int32_t>(std::min<uint64_t>(
-        {target - slot.position, static_cast<uint64_t>(mBlockSize), static_cast<uint64_t>(budget)}));
+    const auto count = static_cast<int32_t>(
+        std::min<uint64_t>({target - slot.position, static_cast<uint64_t>(mBlockSize),
+                            static_cast<uint64_t>(budget)}));
     for (int32_t k = 0; k < count; ++k) {
       mPrimeInput[static_cast<size_t>(k)] =
           mHistory[(slot.position + static_cast<uint64_t>(k)) & mHistoryMask];
@@ -260,8 +259,7 @@ void ReverbEngine::Promote(ImpulseSlot* slot, double* outLeft, double* outRight,
                             ? static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength
                             : 1.0;
     const float* source = mOutgoingCrossfade ? mInputBlock.data() : mSilence.data();
-    RenderSlot(*mOutgoing, source, outLeft, outRight, n, gain, 0.0,
-               std::min(n, kQuickFadeSamples));
+    RenderSlot(*mOutgoing, source, outLeft, outRight, n, gain, 0.0, std::min(n, kQuickFadeSamples));
     Retire(mOutgoing);
   }
   mOutgoing = mCurrent;
@@ -327,7 +325,8 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
   if (mOutgoing) {
     if (mOutgoingFadeLength > 0) {
       const double g0 = static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength;
-      const double g1 = static_cast<double>(std::max(mOutgoingRemaining - n, 0)) / mOutgoingFadeLength;
+      const double g1 =
+          static_cast<double>(std::max(mOutgoingRemaining - n, 0)) / mOutgoingFadeLength;
       RenderSlot(*mOutgoing, mInputBlock.data(), outLeft, outRight, n, g0, g1, n);
     } else {
       RenderSlot(*mOutgoing, mSilence.data(), outLeft, outRight, n, 1.0, 1.0, 0);

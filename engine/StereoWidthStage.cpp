@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kDefaultSampleRate = 48000.0;
 constexpr double kSmoothingSeconds = 0.05;
-constexpr double kHighPassHz = 120.0;        // keeps the added width out of the bass
+constexpr double kHighPassHz = 120.0; // keeps the added width out of the bass
 constexpr double kMaxFrequencyRatio = 0.49;
 constexpr double kDelayReferenceRate = 48000.0;
 // Mutually prime allpass delays at 48 kHz, scaled with the rate.
@@ -27,15 +27,13 @@ float DecorrelationTarget(float w) noexcept { return w > 0.0f ? kDecorrelationSc
 // Near the target a float step can round away to nothing (at 48 kHz the side
 // gain would stall about 1e-4 short of 1 for ever), so a step that no longer
 // moves lands on the target as well.
-float Smooth(float value, float target, float coefficient) noexcept
-{
+float Smooth(float value, float target, float coefficient) noexcept {
   const float next = value + (target - value) * coefficient;
   return next == value || std::fabs(target - next) <= kSnap ? target : next;
 }
 
 // Cookbook high-pass, Q = 1 / sqrt(2).
-BiquadCoefficients HighPass(double frequency, double sampleRate) noexcept
-{
+BiquadCoefficients HighPass(double frequency, double sampleRate) noexcept {
   const double f = std::min(kMaxFrequencyRatio * sampleRate, frequency);
   const double w0 = 2.0 * std::numbers::pi * f / sampleRate;
   const double cw = std::cos(w0);
@@ -52,9 +50,9 @@ BiquadCoefficients HighPass(double frequency, double sampleRate) noexcept
 
 } // namespace
 
-void StereoWidthStage::Prepare(double newSampleRate) noexcept
-{
-  sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
+void StereoWidthStage::Prepare(double newSampleRate) noexcept {
+  sampleRate =
+      newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
   coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * sampleRate)));
   highPass.SetCoefficients(HighPass(kHighPassHz, sampleRate));
   for (int i = 0; i < kLineCount; ++i) {
@@ -64,25 +62,21 @@ void StereoWidthStage::Prepare(double newSampleRate) noexcept
   Reset();
 }
 
-void StereoWidthStage::Reset() noexcept
-{
+void StereoWidthStage::Reset() noexcept {
   Clear();
   const float w = SafeWidth(amount);
   sideGain = SideTarget(w);
   decorrelation = DecorrelationTarget(w);
 }
 
-void StereoWidthStage::Clear() noexcept
-{
-  for (auto& line : lines)
-    line.fill(0.0f);
+void StereoWidthStage::Clear() noexcept {
+  for (auto& line : lines) line.fill(0.0f);
   lineIndex = 0;
   highPass.Clear();
   decorrelatorRunning = false;
 }
 
-void StereoWidthStage::Process(const double* const* in, double* const* out, int frames) noexcept
-{
+void StereoWidthStage::Process(const double* const* in, double* const* out, int frames) noexcept {
   const float w = SafeWidth(amount);
   const float sideTarget = SideTarget(w);
   const float decorrelationTarget = DecorrelationTarget(w);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMinRingBlock = 64;
-constexpr int kMinBlock = 16;                // the tail engine's smallest block
+constexpr int kMinBlock = 16;                  // the tail engine's smallest block
 constexpr double kMaxRingSampleRate = 1 << 22; // caps what a nonsense sample rate can allocate
 // Pieces at least this long keep per-call overhead low when the host's block is tiny.
 constexpr int kMinPiece = 4096;
@@ -29,7 +29,8 @@ void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer
   target.SetNumChannels(source.GetNumChannels());
   target.SetLength(count);
   for (int c = 0; c < source.GetNumChannels(); ++c)
-    std::copy(source.GetSamples(c) + from, source.GetSamples(c) + from + count, target.GetSamples(c));
+    std::copy(source.GetSamples(c) + from, source.GetSamples(c) + from + count,
+              target.GetSamples(c));
 }
 
 } // namespace
@@ -55,8 +56,7 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
                                    int hostBlockSize, bool waitForTail) {
   StopWorker();
   // Releases left over from the previous worker would wake the new one for nothing.
-  while (sem_trywait(&mWorkerSemaphore) == 0) {
-  }
+  while (sem_trywait(&mWorkerSemaphore) == 0) {}
 
   mWaitForTail = waitForTail;
   const int length = impulse.GetNumChannels() > 0 ? impulse.GetLength() : 0;
@@ -84,10 +84,10 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
   // block needs no more room.
   const double rate =
       impulse.mSampleRate > 0.0 ? std::min(impulse.mSampleRate, kMaxRingSampleRate) : 0.0;
-  const uint64_t need = std::max<uint64_t>(
-      static_cast<uint64_t>(rate),
-      2 * (static_cast<uint64_t>(mPieceLength) +
-           2 * static_cast<uint64_t>(std::max(blockLength, kMinRingBlock))));
+  const uint64_t need =
+      std::max<uint64_t>(static_cast<uint64_t>(rate),
+                         2 * (static_cast<uint64_t>(mPieceLength) +
+                              2 * static_cast<uint64_t>(std::max(blockLength, kMinRingBlock))));
   mInputRing.Reset(PowerOfTwoAtLeast(std::max<uint64_t>(need, 1)));
   mBroken = false;
 
@@ -183,8 +183,7 @@ void ThreadedConvolver::TailWorkerThreadProc() noexcept {
 
   const uint64_t block = static_cast<uint64_t>(mBlockLength);
   for (;;) {
-    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {
-    }
+    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {}
     if (mWorkerStop.load(std::memory_order_acquire)) return;
     while (mInputRing.Held() >= block) {
       if (mWorkerStop.load(std::memory_order_acquire)) return;

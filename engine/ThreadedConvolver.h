@@ -72,24 +72,24 @@ private:
   void StopWorker() noexcept;
   void TailWorkerThreadProc() noexcept;
 
-  ConvolutionEngineDiv mHead;      // audio thread only
-  ConvolutionEngine mTail;         // worker thread only, after SetImpulse
+  ConvolutionEngineDiv mHead; // audio thread only
+  ConvolutionEngine mTail;    // worker thread only, after SetImpulse
   bool mHasTail = false;
-  int mBlockLength = 0;            // B
-  int mHeadLength = 0;             // H = 2 x B
-  int mPieceLength = 1;            // longest stretch handed to the head and the rings at once
-  int mSamplesSinceSignal = 0;     // audio thread: input since the last release, below B
-  uint64_t mOwedFrames = 0;        // audio thread
+  int mBlockLength = 0;        // B
+  int mHeadLength = 0;         // H = 2 x B
+  int mPieceLength = 1;        // longest stretch handed to the head and the rings at once
+  int mSamplesSinceSignal = 0; // audio thread: input since the last release, below B
+  uint64_t mOwedFrames = 0;    // audio thread
   bool mWaitForTail = false;
-  bool mRenderingOffline = false;  // audio thread
-  SpscRing mInputRing;             // audio thread -> worker: mono input
-  SpscRing mOutputRing;            // worker -> audio thread: interleaved tail frames
+  bool mRenderingOffline = false;   // audio thread
+  SpscRing mInputRing;              // audio thread -> worker: mono input
+  SpscRing mOutputRing;             // worker -> audio thread: interleaved tail frames
   std::vector<float> mWorkerInput;  // worker scratch, B
   std::vector<float> mWorkerOutput; // worker scratch, 2 x B
   sem_t mWorkerSemaphore;           // released by the audio thread once per B samples and by stop
   std::thread mWorkerThread;
   std::atomic<bool> mWorkerStop{false}; // written by the stopping thread, read by the worker
-  bool mBroken = false;            // audio thread
+  bool mBroken = false;                 // audio thread
   BlockHook mBlockHook = nullptr;
   void* mBlockHookContext = nullptr;
 

@@ -5,48 +5,40 @@
 namespace {
 
 constexpr double kDefaultSampleRate = 48000.0;
-constexpr double kGlideSeconds = 0.01;       // time constant of the settings' glide
-constexpr double kRatioSnap = 1e-4;          // frequencies and Q land on the target within this ratio
+constexpr double kGlideSeconds = 0.01; // time constant of the settings' glide
+constexpr double kRatioSnap = 1e-4;    // frequencies and Q land on the target within this ratio
 constexpr double kGainSnapDb = 1e-4;
 
 // Moves a frequency or Q in the log domain, so the glide sounds even across octaves.
-bool GlideGeometric(double& current, double target, double alpha) noexcept
-{
-  if (current == target)
-    return false;
+bool GlideGeometric(double& current, double target, double alpha) noexcept {
+  if (current == target) return false;
   const double logCurrent = std::log(current);
   double next = std::exp(logCurrent + (std::log(target) - logCurrent) * alpha);
-  if (std::fabs(next - target) <= kRatioSnap * target)
-    next = target;
+  if (std::fabs(next - target) <= kRatioSnap * target) next = target;
   current = next;
   return true;
 }
 
-bool GlideLinear(double& current, double target, double alpha) noexcept
-{
-  if (current == target)
-    return false;
+bool GlideLinear(double& current, double target, double alpha) noexcept {
+  if (current == target) return false;
   double next = current + (target - current) * alpha;
-  if (std::fabs(next - target) <= kGainSnapDb)
-    next = target;
+  if (std::fabs(next - target) <= kGainSnapDb) next = target;
   current = next;
   return true;
 }
 
 } // namespace
 
-void ThreeBandEq::Prepare(double newSampleRate) noexcept
-{
-  sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
+void ThreeBandEq::Prepare(double newSampleRate) noexcept {
+  sampleRate =
+      newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : kDefaultSampleRate;
   current = target;
   for (auto& channel : section)
-    for (BiquadSection& s : channel)
-      s.Clear();
+    for (BiquadSection& s : channel) s.Clear();
   UpdateCoefficients();
 }
 
-void ThreeBandEq::Glide(int frames) noexcept
-{
+void ThreeBandEq::Glide(int frames) noexcept {
   const double alpha = 1.0 - std::exp(-static_cast<double>(frames) / (kGlideSeconds * sampleRate));
   bool moved = false;
   moved |= GlideGeometric(current.lowFreq, target.lowFreq, alpha);
@@ -56,12 +48,10 @@ void ThreeBandEq::Glide(int frames) noexcept
   moved |= GlideLinear(current.lowGain, target.lowGain, alpha);
   moved |= GlideLinear(current.midGain, target.midGain, alpha);
   moved |= GlideLinear(current.highGain, target.highGain, alpha);
-  if (moved)
-    UpdateCoefficients();
+  if (moved) UpdateCoefficients();
 }
 
-void ThreeBandEq::UpdateCoefficients() noexcept
-{
+void ThreeBandEq::UpdateCoefficients() noexcept {
   const BiquadCoefficients design[kBands] = {
       LowShelfCoefficients(current.lowFreq, kShelfQ, current.lowGain, sampleRate),
       PeakingCoefficients(current.midFreq, current.midQ, current.midGain, sampleRate),
@@ -73,23 +63,18 @@ void ThreeBandEq::UpdateCoefficients() noexcept
       bandActive[band] = false;
     } else if (!bandActive[band]) {
       // Whatever the band held before it went flat is stale by now.
-      for (auto& channel : section)
-        channel[band].Clear();
+      for (auto& channel : section) channel[band].Clear();
       bandActive[band] = true;
     }
-    for (auto& channel : section)
-      channel[band].SetCoefficients(design[band]);
+    for (auto& channel : section) channel[band].SetCoefficients(design[band]);
   }
 }
 
-void ThreeBandEq::Process(double* left, double* right, int frames) noexcept
-{
-  if (frames <= 0)
-    return; // no time passed and nothing to filter
+void ThreeBandEq::Process(double* left, double* right, int frames) noexcept {
+  if (frames <= 0) return; // no time passed and nothing to filter
   Glide(frames);
   double* const channels[kChannels] = {left, right};
   for (int c = 0; c < kChannels; ++c)
     for (int band = 0; band < kBands; ++band)
-      if (bandActive[band])
-        section[c][band].ProcessInPlace(channels[c], frames);
+      if (bandActive[band]) section[c][band].ProcessInPlace(channels[c], frames);
 }

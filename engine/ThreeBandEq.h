@@ -5,10 +5,10 @@
 // only (and OnReset while no block runs): no allocation, no locks.
 
 struct EqSettings {
-  double lowFreq = 200.0;   // Hz
-  double lowGain = 0.0;     // dB
-  double midFreq = 1000.0;  // Hz
-  double midGain = 0.0;     // dB
+  double lowFreq = 200.0;  // Hz
+  double lowGain = 0.0;    // dB
+  double midFreq = 1000.0; // Hz
+  double midGain = 0.0;    // dB
   double midQ = 1.0;
   double highFreq = 5000.0; // Hz
   double highGain = 0.0;    // dB

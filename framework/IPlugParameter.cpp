@@ -40,8 +40,8 @@ IParam::IParam() : mShape(std::make_unique<ShapeLinear>()) {}
 IParam::~IParam() = default;
 
 void IParam::InitCommon(EParamType type, const char* name, double defaultVal, double minVal,
-                        double maxVal, double step, const char* label, int flags,
-                        const char* group, const Shape& shape, EParamUnit unit) {
+                        double maxVal, double step, const char* label, int flags, const char* group,
+                        const Shape& shape, EParamUnit unit) {
   mType = type;
   mName = name ? name : "";
   mLabel = label ? label : "";
@@ -58,7 +58,8 @@ void IParam::InitCommon(EParamType type, const char* name, double defaultVal, do
   mDisplayPrecision = 0;
   if (type == kTypeDouble) {
     double scaled = mStep;
-    while (mDisplayPrecision < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, scaled)) {
+    while (mDisplayPrecision < 6 &&
+           std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, scaled)) {
       scaled *= 10.0;
       ++mDisplayPrecision;
     }
@@ -70,8 +71,8 @@ void IParam::InitCommon(EParamType type, const char* name, double defaultVal, do
 
 void IParam::InitBool(const char* name, bool defaultValue, const char* label, int flags,
                       const char* group, const char* offText, const char* onText) {
-  InitCommon(kTypeBool, name, defaultValue ? 1.0 : 0.0, 0.0, 1.0, 1.0, label,
-             flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
+  InitCommon(kTypeBool, name, defaultValue ? 1.0 : 0.0, 0.0, 1.0, 1.0, label, flags | kFlagStepped,
+             group, ShapeLinear(), kUnitCustom);
   mDisplayTexts.clear();
   SetDisplayText(0.0, offText ? offText : "off");
   SetDisplayText(1.0, onText ? onText : "on");
@@ -93,13 +94,14 @@ void IParam::InitEnum(const char* name, int defaultValue, int nEnums, const char
 void IParam::InitEnum(const char* name, int defaultValue, const std::vector<std::string>& texts,
                       const char* label, int flags, const char* group) {
   InitEnum(name, defaultValue, static_cast<int>(texts.size()), label, flags, group, {});
-  for (size_t i = 0; i < texts.size(); ++i) SetDisplayText(static_cast<double>(i), texts[i].c_str());
+  for (size_t i = 0; i < texts.size(); ++i)
+    SetDisplayText(static_cast<double>(i), texts[i].c_str());
 }
 
 void IParam::InitInt(const char* name, int defaultValue, int minVal, int maxVal, const char* label,
                      int flags, const char* group) {
-  InitCommon(kTypeInt, name, defaultValue, minVal, maxVal, 1.0, label, flags | kFlagStepped,
-             group, ShapeLinear(), kUnitCustom);
+  InitCommon(kTypeInt, name, defaultValue, minVal, maxVal, 1.0, label, flags | kFlagStepped, group,
+             ShapeLinear(), kUnitCustom);
   mDisplayTexts.clear();
 }
 

@@ -17,10 +17,26 @@ public:
   enum EParamType { kTypeNone, kTypeBool, kTypeInt, kTypeEnum, kTypeDouble };
 
   enum EParamUnit {
-    kUnitPercentage, kUnitSeconds, kUnitMilliseconds, kUnitSamples, kUnitDB,
-    kUnitLinearGain, kUnitPan, kUnitPhase, kUnitDegrees, kUnitMeters, kUnitRate,
-    kUnitRatio, kUnitFrequency, kUnitOctaves, kUnitCents, kUnitAbsCents,
-    kUnitSemitones, kUnitMIDINote, kUnitMIDICC, kUnitCustom
+    kUnitPercentage,
+    kUnitSeconds,
+    kUnitMilliseconds,
+    kUnitSamples,
+    kUnitDB,
+    kUnitLinearGain,
+    kUnitPan,
+    kUnitPhase,
+    kUnitDegrees,
+    kUnitMeters,
+    kUnitRate,
+    kUnitRatio,
+    kUnitFrequency,
+    kUnitOctaves,
+    kUnitCents,
+    kUnitAbsCents,
+    kUnitSemitones,
+    kUnitMIDINote,
+    kUnitMIDICC,
+    kUnitCustom
   };
 
   enum EFlags {

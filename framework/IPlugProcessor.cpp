@@ -29,7 +29,7 @@ std::vector<IOConfig> ParseChannelIO(const char* text) {
 } // namespace
 
 IPlugProcessor::IPlugProcessor(const Config& config)
-    : mIOConfigs(ParseChannelIO(config.channelIOStr)), mLatency(config.latency) {
+  : mIOConfigs(ParseChannelIO(config.channelIOStr)), mLatency(config.latency) {
   // The widest configuration is the default arrangement.
   int nIn = 0, nOut = 0;
   for (const IOConfig& io : mIOConfigs) {
@@ -52,7 +52,8 @@ void IPlugProcessor::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   const int nOut = NChannelsConnected(kOutput);
   for (int c = 0; c < nOut; ++c) {
     if (c < nIn) {
-      if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], sizeof(sample) * static_cast<size_t>(nFrames));
+      if (outputs[c] != inputs[c])
+        std::memmove(outputs[c], inputs[c], sizeof(sample) * static_cast<size_t>(nFrames));
     } else if (nIn > 0) {
       std::memmove(outputs[c], outputs[0], sizeof(sample) * static_cast<size_t>(nFrames));
     } else {

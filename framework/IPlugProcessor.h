@@ -65,7 +65,9 @@ public:
     return channel >= 0 && channel < mConnected[direction];
   }
   // [any thread] Channels of the host's current bus arrangement.
-  int MaxNChannels(ERoute direction) const { return mBusChannels[direction].load(std::memory_order_relaxed); }
+  int MaxNChannels(ERoute direction) const {
+    return mBusChannels[direction].load(std::memory_order_relaxed);
+  }
 
   int NIOConfigs() const { return static_cast<int>(mIOConfigs.size()); }
   const IOConfig& GetIOConfig(int idx) const { return mIOConfigs[static_cast<size_t>(idx)]; }
@@ -83,9 +85,13 @@ public:
 protected:
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
   void SetBlockSize(int blockSize) { mBlockSize = blockSize; }
-  void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
+  void SetRenderingOffline(bool offline) {
+    mRenderingOffline.store(offline, std::memory_order_relaxed);
+  }
   void SetChannelsConnected(ERoute direction, int n) { mConnected[direction] = n; }
-  void SetBusChannels(ERoute direction, int n) { mBusChannels[direction].store(n, std::memory_order_relaxed); }
+  void SetBusChannels(ERoute direction, int n) {
+    mBusChannels[direction].store(n, std::memory_order_relaxed);
+  }
   ITimeInfo mTimeInfo;
 
 private:

@@ -25,9 +25,7 @@ int IByteChunk::GetBytes(void* pDst, int nBytes, int startPos) const {
   return startPos + nBytes;
 }
 
-int IByteChunk::PutStr(const char* str) {
-  return PutStr(std::string(str ? str : ""));
-}
+int IByteChunk::PutStr(const char* str) { return PutStr(std::string(str ? str : "")); }
 
 int IByteChunk::PutStr(const std::string& str) {
   if (str.size() > static_cast<size_t>(INT_MAX - 4)) return 0;
@@ -70,8 +68,7 @@ int IByteChunk::Resize(int newSize) {
   if (newSize < 0) newSize = 0;
   try {
     mBytes.resize(static_cast<size_t>(newSize), 0);
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   return Size();
 }
 

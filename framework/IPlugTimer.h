@@ -4,7 +4,9 @@
 
 #include <functional>
 
-namespace Steinberg::Linux { class IRunLoop; }
+namespace Steinberg::Linux {
+class IRunLoop;
+}
 
 namespace iplug {
 

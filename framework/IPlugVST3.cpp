@@ -35,7 +35,7 @@ bool Matches(const TUID iid) {
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugVST3ProcessorBase(config, static_cast<IPlugAPIBase&>(*this)) {
+  : IPlugAPIBase(config), IPlugVST3ProcessorBase(config, static_cast<IPlugAPIBase&>(*this)) {
   (void)info;
   // The idle timer runs on the constructing thread's run loop, when the host
   // offered one to the factory.
@@ -90,7 +90,9 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
     if (mHostContext) mHostContext->release();
     mHostContext = context;
     IHostApplication* host = nullptr;
-    if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&host)) == kResultOk && host) {
+    if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&host)) ==
+            kResultOk &&
+        host) {
       String128 name = {};
       if (host->getName(name) == kResultOk) SetHostName(Utf16ToUtf8(name, 128));
       host->release();
@@ -98,7 +100,9 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
     }
     if (!IsIdleTimerRunning()) {
       Linux::IRunLoop* runLoop = nullptr;
-      if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) == kResultOk && runLoop) {
+      if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) ==
+              kResultOk &&
+          runLoop) {
         StartIdleTimer(runLoop);
         runLoop->release();
       }
@@ -139,7 +143,8 @@ int32 PLUGIN_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
   return 1;
 }
 
-tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
+tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
+                                         BusInfo& bus) {
   if (type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   const ERoute route = dir == kInput ? ERoute::kInput : ERoute::kOutput;
   bus.mediaType = kAudio;
@@ -157,7 +162,8 @@ tresult PLUGIN_API IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& o
   return kNotImplemented;
 }
 
-tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
+                                          TBool state) {
   if (type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   SetBusActive(dir == kInput ? ERoute::kInput : ERoute::kOutput, state != 0);
   return kResultOk;
@@ -196,7 +202,8 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
   std::vector<uint8_t> buffer(1 << 16);
   for (;;) {
     int32 n = 0;
-    if (state->read(buffer.data(), static_cast<int32>(buffer.size()), &n) != kResultOk || n <= 0) break;
+    if (state->read(buffer.data(), static_cast<int32>(buffer.size()), &n) != kResultOk || n <= 0)
+      break;
     n = std::min<int32>(n, static_cast<int32>(buffer.size()));
     if (chunk.Size() > kMaxStateBytes - n) return kResultFalse;
     if (chunk.PutBytes(buffer.data(), n) <= 0) return kOutOfMemory;
@@ -224,19 +231,25 @@ tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int
   return SetBusArrangements(inputs, numIns, outputs, numOuts) ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
+tresult PLUGIN_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
+                                                SpeakerArrangement& arr) {
   if (index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   arr = GetBusArrangement(dir == kInput ? ERoute::kInput : ERoute::kOutput);
   return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
-  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue
+                                                                            : kResultFalse;
 }
 
-uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(std::max(GetLatency(), 0)); }
+uint32 PLUGIN_API IPlugVST3::getLatencySamples() {
+  return static_cast<uint32>(std::max(GetLatency(), 0));
+}
 
-tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) { return SetupProcessing(setup); }
+tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
+  return SetupProcessing(setup);
+}
 
 tresult PLUGIN_API IPlugVST3::setProcessing(TBool state) {
   if (state) return kResultOk;
@@ -250,7 +263,9 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state) {
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data) { return Process(data); }
 
-uint32 PLUGIN_API IPlugVST3::getTailSamples() { return static_cast<uint32>(std::max(GetTailSize(), 0)); }
+uint32 PLUGIN_API IPlugVST3::getTailSamples() {
+  return static_cast<uint32>(std::max(GetTailSize(), 0));
+}
 
 // --- IEditController --------------------------------------------------------------------
 
@@ -286,7 +301,8 @@ tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& 
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                    String128 string) {
   if (!string) return kInvalidArgument;
   std::string text;
   if (id == kBypassParamId) {
@@ -300,13 +316,17 @@ tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue value
   return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string,
+                                                    ParamValue& valueNormalized) {
   if (!string) return kInvalidArgument;
   const std::string text = Utf16ToUtf8(string, kMaxTypedTextUnits);
   if (id == kBypassParamId) {
-    if (text == "on" || text == "1") valueNormalized = 1.0;
-    else if (text == "off" || text == "0") valueNormalized = 0.0;
-    else return kResultFalse;
+    if (text == "on" || text == "1")
+      valueNormalized = 1.0;
+    else if (text == "off" || text == "0")
+      valueNormalized = 0.0;
+    else
+      return kResultFalse;
     return kResultOk;
   }
   const IParam* param = id < 0x80000000u ? GetParam(static_cast<int>(id)) : nullptr;
@@ -370,7 +390,8 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name) {
 // --- IMidiMapping -------------------------------------------------------------------------
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                          CtrlNumber midiControllerNumber, ParamID& id) {
+                                                          CtrlNumber midiControllerNumber,
+                                                          ParamID& id) {
   (void)busIndex;
   (void)channel;
   (void)midiControllerNumber;
@@ -387,7 +408,8 @@ tresult PLUGIN_API IPlugVST3::setChannelContextInfos(IAttributeList* list) {
   if (list->getString(ChannelContext::kChannelNameKey, name, sizeof(name)) == kResultOk)
     mChannelContext.name = Utf16ToUtf8(name, 128);
   int64 value = 0;
-  if (list->getInt(ChannelContext::kChannelIndexKey, value) == kResultOk) mChannelContext.index = value;
+  if (list->getInt(ChannelContext::kChannelIndexKey, value) == kResultOk)
+    mChannelContext.index = value;
   if (list->getInt(ChannelContext::kChannelColorKey, value) == kResultOk)
     mChannelContext.colour = static_cast<uint32_t>(value);
   return kResultOk;
@@ -401,7 +423,8 @@ ChannelContextInfo IPlugVST3::GetChannelContext() const {
 // --- Editor to host ---------------------------------------------------------------------------
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
-  if (mComponentHandler && GetParam(paramIdx)) mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  if (mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
@@ -410,7 +433,8 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
-  if (mComponentHandler && GetParam(paramIdx)) mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+  if (mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
 }
 
 } // namespace iplug

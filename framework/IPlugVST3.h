@@ -53,13 +53,17 @@ public:
   // --- IComponent ------------------------------------------------------------------
   Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
   Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
-  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
-  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                           Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type,
+                                          Steinberg::Vst::BusDirection dir) override;
+  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type,
+                                           Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                           Steinberg::Vst::BusInfo& bus) override;
   Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
                                                Steinberg::Vst::RoutingInfo& outInfo) override;
-  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                            Steinberg::int32 index, Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type,
+                                            Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index,
+                                            Steinberg::TBool state) override;
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
   // Component and controller state are one: SerializeState's chunk followed by
   // the host-bypass flag.
@@ -67,10 +71,12 @@ public:
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
   // --- IAudioProcessor -------------------------------------------------------------
-  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                   Steinberg::int32 numIns,
                                                    Steinberg::Vst::SpeakerArrangement* outputs,
                                                    Steinberg::int32 numOuts) override;
-  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir,
+                                                  Steinberg::int32 index,
                                                   Steinberg::Vst::SpeakerArrangement& arr) override;
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
@@ -83,27 +89,33 @@ public:
   // The component already holds the state; nothing to do.
   Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
   Steinberg::int32 PLUGIN_API getParameterCount() override;
-  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
-  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized,
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) override;
+  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized,
                                                       Steinberg::Vst::String128 string) override;
-  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
-                                                      Steinberg::Vst::ParamValue& valueNormalized) override;
-  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
-                                                               Steinberg::Vst::ParamValue valueNormalized) override;
-  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
-                                                               Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::tresult PLUGIN_API
+  getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                        Steinberg::Vst::ParamValue& valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(
+      Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(
+      Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue plainValue) override;
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-  Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                   Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API
+  setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // --- IMidiMapping: no MIDI ------------------------------------------------------------
-  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                            Steinberg::Vst::CtrlNumber midiControllerNumber,
-                                                            Steinberg::Vst::ParamID& id) override;
+  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
+      Steinberg::int32 busIndex, Steinberg::int16 channel,
+      Steinberg::Vst::CtrlNumber midiControllerNumber, Steinberg::Vst::ParamID& id) override;
 
   // --- ChannelContext::IInfoListener ---------------------------------------------------
-  Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+  Steinberg::tresult PLUGIN_API
+  setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
 
   // --- Editor to host [user-interface thread] ----------------------------------------
   void BeginInformHostOfParamChange(int paramIdx) override;

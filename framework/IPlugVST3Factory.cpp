@@ -33,14 +33,16 @@ void MakeVST3ClassId(uint32_t mfrID, uint32_t uniqueID, TUID classId) {
 
 IPlugVST3Factory::IPlugVST3Factory(const PFactoryInfo& factoryInfo, const PClassInfo2& classInfo,
                                    CreateInstanceFunc create)
-    : mFactoryInfo(factoryInfo), mClassInfo(classInfo), mCreate(create) {}
+  : mFactoryInfo(factoryInfo), mClassInfo(classInfo), mCreate(create) {}
 
 IPlugVST3Factory::~IPlugVST3Factory() = default;
 
 tresult PLUGIN_API IPlugVST3Factory::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
-      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;
@@ -55,8 +57,7 @@ uint32 PLUGIN_API IPlugVST3Factory::addRef() { return ++mRefCount; }
 // hands out the same one again; the last ExitDll frees it.
 uint32 PLUGIN_API IPlugVST3Factory::release() {
   uint32 count = mRefCount.load();
-  while (count > 0 && !mRefCount.compare_exchange_weak(count, count - 1)) {
-  }
+  while (count > 0 && !mRefCount.compare_exchange_weak(count, count - 1)) {}
   return count > 0 ? count - 1 : 0;
 }
 
@@ -129,7 +130,8 @@ Linux::IRunLoop* QueryFactoryRunLoop() {
   std::lock_guard<std::mutex> lock(gModuleMutex);
   if (!gHostContext) return nullptr;
   Linux::IRunLoop* runLoop = nullptr;
-  if (gHostContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk)
+  if (gHostContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) !=
+      kResultOk)
     return nullptr;
   return runLoop;
 }

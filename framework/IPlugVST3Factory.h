@@ -11,7 +11,9 @@
 
 #include "framework/IPlugConfig.h"
 
-namespace Steinberg::Linux { class IRunLoop; }
+namespace Steinberg::Linux {
+class IRunLoop;
+}
 
 namespace iplug {
 
@@ -23,8 +25,8 @@ void MakeVST3ClassId(uint32_t mfrID, uint32_t uniqueID, Steinberg::TUID classId)
 
 class IPlugVST3Factory : public Steinberg::IPluginFactory3 {
 public:
-  IPlugVST3Factory(const Steinberg::PFactoryInfo& factoryInfo, const Steinberg::PClassInfo2& classInfo,
-                   CreateInstanceFunc create);
+  IPlugVST3Factory(const Steinberg::PFactoryInfo& factoryInfo,
+                   const Steinberg::PClassInfo2& classInfo, CreateInstanceFunc create);
   virtual ~IPlugVST3Factory();
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -33,11 +35,14 @@ public:
 
   Steinberg::tresult PLUGIN_API getFactoryInfo(Steinberg::PFactoryInfo* info) override;
   Steinberg::int32 PLUGIN_API countClasses() override { return 1; }
-  Steinberg::tresult PLUGIN_API getClassInfo(Steinberg::int32 index, Steinberg::PClassInfo* info) override;
+  Steinberg::tresult PLUGIN_API getClassInfo(Steinberg::int32 index,
+                                             Steinberg::PClassInfo* info) override;
   Steinberg::tresult PLUGIN_API createInstance(Steinberg::FIDString cid, Steinberg::FIDString iid,
                                                void** obj) override;
-  Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index, Steinberg::PClassInfo2* info) override;
-  Steinberg::tresult PLUGIN_API getClassInfoUnicode(Steinberg::int32 index, Steinberg::PClassInfoW* info) override;
+  Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index,
+                                              Steinberg::PClassInfo2* info) override;
+  Steinberg::tresult PLUGIN_API getClassInfoUnicode(Steinberg::int32 index,
+                                                    Steinberg::PClassInfoW* info) override;
   // Linux hosts offer their run loop here while no editor is open.
   Steinberg::tresult PLUGIN_API setHostContext(Steinberg::FUnknown* context) override;
 

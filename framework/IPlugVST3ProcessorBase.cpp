@@ -29,7 +29,8 @@ int ChannelsOf(SpeakerArrangement arrangement) {
 
 // Channels of a host bus that carry usable pointers, at most `limit`.
 template <class T>
-int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuffers::*member, int limit) {
+int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuffers::*member,
+                   int limit) {
   if (!buses || numBuses < 1) return 0;
   const AudioBusBuffers& bus = buses[0];
   T** channels = bus.*member;
@@ -43,7 +44,7 @@ int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuf
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config, IPluginBase& plug)
-    : IPlugProcessor(config), mPlug(plug) {
+  : IPlugProcessor(config), mPlug(plug) {
   mArrangement[kInput] = ArrangementFor(MaxNChannels(kInput));
   mArrangement[kOutput] = ArrangementFor(MaxNChannels(kOutput));
   AllocateScratch(kDefaultScratchFrames);
@@ -87,7 +88,8 @@ bool IPlugVST3ProcessorBase::AllocateScratch(int frames) {
 
 tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup) {
   if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
-  if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
+  if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
+    return kResultFalse;
   const int frames = std::max<int32>(setup.maxSamplesPerBlock, 1);
   if (frames != mScratchFrames && !AllocateScratch(frames)) return kOutOfMemory;
   SetSampleRate(setup.sampleRate);
@@ -130,8 +132,10 @@ void IPlugVST3ProcessorBase::ApplyProcessContext(const ProcessContext& context) 
     mTimeInfo.mDenominator.store(context.timeSigDenominator, std::memory_order_relaxed);
   }
   mTimeInfo.mSamplePos = static_cast<double>(context.projectTimeSamples);
-  if (context.state & ProcessContext::kProjectTimeMusicValid) mTimeInfo.mPPQPos = context.projectTimeMusic;
-  if (context.state & ProcessContext::kBarPositionValid) mTimeInfo.mLastBar = context.barPositionMusic;
+  if (context.state & ProcessContext::kProjectTimeMusicValid)
+    mTimeInfo.mPPQPos = context.projectTimeMusic;
+  if (context.state & ProcessContext::kBarPositionValid)
+    mTimeInfo.mLastBar = context.barPositionMusic;
   mTimeInfo.mTransportIsRunning = (context.state & ProcessContext::kPlaying) != 0;
   mTimeInfo.mTransportLoopEnabled = (context.state & ProcessContext::kCycleActive) != 0;
 }
@@ -146,10 +150,14 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
 
   const int inLimit = GetBusActive(kInput) ? MaxNChannels(kInput) : 0;
   const int outLimit = GetBusActive(kOutput) ? MaxNChannels(kOutput) : 0;
-  const int nIn = is64 ? UsableChannels(data.inputs, data.numInputs, &AudioBusBuffers::channelBuffers64, inLimit)
-                       : UsableChannels(data.inputs, data.numInputs, &AudioBusBuffers::channelBuffers32, inLimit);
-  const int nOut = is64 ? UsableChannels(data.outputs, data.numOutputs, &AudioBusBuffers::channelBuffers64, outLimit)
-                        : UsableChannels(data.outputs, data.numOutputs, &AudioBusBuffers::channelBuffers32, outLimit);
+  const int nIn = is64 ? UsableChannels(data.inputs, data.numInputs,
+                                        &AudioBusBuffers::channelBuffers64, inLimit)
+                       : UsableChannels(data.inputs, data.numInputs,
+                                        &AudioBusBuffers::channelBuffers32, inLimit);
+  const int nOut = is64 ? UsableChannels(data.outputs, data.numOutputs,
+                                         &AudioBusBuffers::channelBuffers64, outLimit)
+                        : UsableChannels(data.outputs, data.numOutputs,
+                                         &AudioBusBuffers::channelBuffers32, outLimit);
   SetChannelsConnected(kInput, nIn);
   SetChannelsConnected(kOutput, nOut);
 
@@ -161,7 +169,8 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
       sample* in = mScratch.data() + static_cast<size_t>(c) * mScratchFrames;
       if (c < nIn) {
         if (is64) {
-          std::memcpy(in, data.inputs[0].channelBuffers64[c] + offset, sizeof(sample) * static_cast<size_t>(n));
+          std::memcpy(in, data.inputs[0].channelBuffers64[c] + offset,
+                      sizeof(sample) * static_cast<size_t>(n));
         } else {
           const float* src = data.inputs[0].channelBuffers32[c] + offset;
           for (int k = 0; k < n; ++k) in[k] = src[k];
@@ -193,4 +202,3 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
 }
 
 } // namespace iplug
-

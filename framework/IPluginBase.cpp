@@ -5,9 +5,11 @@
 namespace iplug {
 
 IPluginBase::IPluginBase(const Config& config)
-    : IGEditorDelegate(std::max(config.nParams, 0)), mConfig(config),
-      mNPresets(std::max(config.nPresets, 0)) {
-  for (int i = 0; i < std::max(config.nParams, 0); ++i) mParams.push_back(std::make_unique<IParam>());
+  : IGEditorDelegate(std::max(config.nParams, 0)),
+    mConfig(config),
+    mNPresets(std::max(config.nPresets, 0)) {
+  for (int i = 0; i < std::max(config.nParams, 0); ++i)
+    mParams.push_back(std::make_unique<IParam>());
   mPresetSlots.resize(static_cast<size_t>(mNPresets));
   mEditorWidth = config.plugWidth;
   mEditorHeight = config.plugHeight;
@@ -16,11 +18,13 @@ IPluginBase::IPluginBase(const Config& config)
 IPluginBase::~IPluginBase() = default;
 
 IParam* IPluginBase::GetParam(int paramIdx) {
-  return paramIdx >= 0 && paramIdx < NParams() ? mParams[static_cast<size_t>(paramIdx)].get() : nullptr;
+  return paramIdx >= 0 && paramIdx < NParams() ? mParams[static_cast<size_t>(paramIdx)].get()
+                                               : nullptr;
 }
 
 const IParam* IPluginBase::GetParam(int paramIdx) const {
-  return paramIdx >= 0 && paramIdx < NParams() ? mParams[static_cast<size_t>(paramIdx)].get() : nullptr;
+  return paramIdx >= 0 && paramIdx < NParams() ? mParams[static_cast<size_t>(paramIdx)].get()
+                                               : nullptr;
 }
 
 void IPluginBase::OnParamChange(int paramIdx, EParamSource source, int sampleOffset) {

@@ -9,7 +9,7 @@
 #include "framework/IPlugConfig.h"
 #include "framework/IPlugParameter.h"
 #include "framework/IPlugStructs.h"
-#include "graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGEditorDelegate.h"
 
 namespace iplug {
 

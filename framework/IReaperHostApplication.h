@@ -15,7 +15,8 @@ public:
   virtual void* PLUGIN_API getReaperApi(const char* funcname) = 0;
   // 1 gives the plug-in's track.
   virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
-  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) = 0;
+  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2,
+                                          void* parm3) = 0;
   static const Steinberg::FUID iid;
 };
 

@@ -11,7 +11,10 @@ namespace {
 // Decodes one UTF-8 character at s (n bytes left); returns its length, 0 on a
 // malformed sequence.
 int DecodeUtf8(const unsigned char* s, size_t n, char32_t& cp) {
-  if (s[0] < 0x80) { cp = s[0]; return 1; }
+  if (s[0] < 0x80) {
+    cp = s[0];
+    return 1;
+  }
   int len = (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3 : (s[0] & 0xF8) == 0xF0 ? 4 : 0;
   if (len == 0 || static_cast<size_t>(len) > n) return 0;
   cp = s[0] & (0x7F >> len);
@@ -50,7 +53,10 @@ void Utf8ToUtf16(Steinberg::char16* dst, int capacity, const char* src) {
   while (i < n) {
     char32_t cp = 0;
     int len = DecodeUtf8(s + i, n - i, cp);
-    if (len == 0) { cp = 0xFFFD; len = 1; }
+    if (len == 0) {
+      cp = 0xFFFD;
+      len = 1;
+    }
     const int units = cp >= 0x10000 ? 2 : 1;
     if (out + units + 1 > capacity) break;
     if (units == 2) {

@@ -12,8 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   // As it is, and behind a valid header so the body rules get exercised too.
@@ -22,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PresetRecord record;
     std::string error;
     if (ParsePresetText(kPresetFormat, input, record, error, "fuzz.qmpreset")) {
-      if (record.state.empty())
-        std::abort();
+      if (record.state.empty()) std::abort();
     } else if (error != "not a Quillmere preset: fuzz.qmpreset" &&
                error != "the preset has no readable state: fuzz.qmpreset") {
       std::abort();
@@ -34,12 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Base64Decode(text, bytes)) {
     // Re-encoding canonicalises leftover bits; decoding that again is exact.
     std::vector<unsigned char> again;
-    if (!Base64Decode(Base64Encode(bytes), again) || again != bytes)
-      std::abort();
+    if (!Base64Decode(Base64Encode(bytes), again) || again != bytes) std::abort();
   }
   const std::vector<unsigned char> raw(text.begin(), text.end());
-  if (!Base64Decode(Base64Encode(raw), bytes) || bytes != raw)
-    std::abort();
+  if (!Base64Decode(Base64Encode(raw), bytes) || bytes != raw) std::abort();
 
   const std::filesystem::path folder = "/presets";
   try {

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   iplug::IByteChunk chunk;
   chunk.PutBytes(data, static_cast<int>(size));
@@ -21,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int start : {0, 4, -1}) {
       StateChunkContents contents;
       const EStateChunkRead result = ReadStateChunk(*candidate, start, contents);
-      if (result == EStateChunkRead::kComplete && (contents.end < start || contents.end > candidate->Size()))
+      if (result == EStateChunkRead::kComplete &&
+          (contents.end < start || contents.end > candidate->Size()))
         std::abort();
       if (result != EStateChunkRead::kComplete && contents.end != -1) std::abort();
       if (contents.valuesRead > kStateChunkValueSlots || contents.name.size() > size) std::abort();

@@ -17,7 +17,8 @@ AttributeList* AttributeList::MakeShared() {
 
 tresult PLUGIN_API AttributeList::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IAttributeList::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IAttributeList::iid)) {
     addRef();
     *obj = static_cast<Vst::IAttributeList*>(this);
     return kResultOk;

@@ -30,8 +30,10 @@ public:
   Steinberg::tresult PLUGIN_API setString(AttrID id, const Steinberg::Vst::TChar* string) override;
   Steinberg::tresult PLUGIN_API getString(AttrID id, Steinberg::Vst::TChar* string,
                                           Steinberg::uint32 sizeInBytes) override;
-  Steinberg::tresult PLUGIN_API setBinary(AttrID id, const void* data, Steinberg::uint32 sizeInBytes) override;
-  Steinberg::tresult PLUGIN_API getBinary(AttrID id, const void*& data, Steinberg::uint32& sizeInBytes) override;
+  Steinberg::tresult PLUGIN_API setBinary(AttrID id, const void* data,
+                                          Steinberg::uint32 sizeInBytes) override;
+  Steinberg::tresult PLUGIN_API getBinary(AttrID id, const void*& data,
+                                          Steinberg::uint32& sizeInBytes) override;
 
 private:
   using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<std::uint8_t>>;

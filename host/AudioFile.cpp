@@ -12,7 +12,8 @@ constexpr sf_count_t kChunkFrames = 4096;
 } // namespace
 
 void AudioBuffer::Resize(int channelCount, long long frames) {
-  channels.assign(static_cast<std::size_t>(channelCount), std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+  channels.assign(static_cast<std::size_t>(channelCount),
+                  std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
 }
 
 bool ReadAudioFile(const std::string& path, AudioBuffer& audio, std::string& error) {
@@ -32,7 +33,8 @@ bool ReadAudioFile(const std::string& path, AudioBuffer& audio, std::string& err
   std::vector<float> interleaved(static_cast<std::size_t>(kChunkFrames * info.channels));
   sf_count_t done = 0;
   while (done < info.frames) {
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), std::min(kChunkFrames, info.frames - done));
+    const sf_count_t got =
+        sf_readf_float(file, interleaved.data(), std::min(kChunkFrames, info.frames - done));
     if (got <= 0) break;
     for (sf_count_t i = 0; i < got; ++i)
       for (int c = 0; c < info.channels; ++c)

@@ -10,7 +10,9 @@ struct AudioBuffer {
   std::vector<std::vector<float>> channels;
 
   int ChannelCount() const { return static_cast<int>(channels.size()); }
-  long long FrameCount() const { return channels.empty() ? 0 : static_cast<long long>(channels[0].size()); }
+  long long FrameCount() const {
+    return channels.empty() ? 0 : static_cast<long long>(channels[0].size());
+  }
   void Resize(int channelCount, long long frames);
 };
 

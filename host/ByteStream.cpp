@@ -15,7 +15,8 @@ constexpr std::int64_t kMaxSize = std::numeric_limits<int32>::max();
 
 tresult PLUGIN_API ByteStream::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IBStream::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, IBStream::iid)) {
     *obj = static_cast<IBStream*>(this);
     return kResultOk;
   }
@@ -45,7 +46,8 @@ tresult PLUGIN_API ByteStream::write(void* buffer, int32 numBytes, int32* numByt
   const std::int64_t end = mPosition + numBytes;
   if (end > kMaxSize) return kOutOfMemory;
   if (end > static_cast<std::int64_t>(mBytes.size())) mBytes.resize(static_cast<std::size_t>(end));
-  if (numBytes > 0) std::memcpy(mBytes.data() + mPosition, buffer, static_cast<std::size_t>(numBytes));
+  if (numBytes > 0)
+    std::memcpy(mBytes.data() + mPosition, buffer, static_cast<std::size_t>(numBytes));
   mPosition = end;
   if (numBytesWritten) *numBytesWritten = numBytes;
   return kResultOk;
@@ -54,10 +56,17 @@ tresult PLUGIN_API ByteStream::write(void* buffer, int32 numBytes, int32* numByt
 tresult PLUGIN_API ByteStream::seek(int64 pos, int32 mode, int64* result) {
   std::int64_t base = 0;
   switch (mode) {
-    case kIBSeekSet: base = 0; break;
-    case kIBSeekCur: base = mPosition; break;
-    case kIBSeekEnd: base = static_cast<std::int64_t>(mBytes.size()); break;
-    default: return kInvalidArgument;
+    case kIBSeekSet:
+      base = 0;
+      break;
+    case kIBSeekCur:
+      base = mPosition;
+      break;
+    case kIBSeekEnd:
+      base = static_cast<std::int64_t>(mBytes.size());
+      break;
+    default:
+      return kInvalidArgument;
   }
   const std::int64_t target = base + pos;
   if (target < 0 || target > kMaxSize) return kInvalidArgument;

@@ -29,7 +29,9 @@ bool ParseBlocks(const std::string& text, std::vector<int>& blocks) {
   while (true) {
     const auto comma = text.find(',', start);
     long n = 0;
-    if (!ParseInteger(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), n) ||
+    if (!ParseInteger(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+            n) ||
         n < 0 || n > (1 << 20)) {
       return false;
     }
@@ -118,8 +120,8 @@ bool ParseCommandOptions(int argc, char** argv, CommandOptions& options, std::st
       const auto slash = v.find('/');
       long numerator = 0, denominator = 0;
       if (slash == std::string::npos || !ParseInteger(v.substr(0, slash), numerator) ||
-          !ParseInteger(v.substr(slash + 1), denominator) || numerator < 0 || denominator < 0 || numerator > 64 ||
-          denominator > 64) {
+          !ParseInteger(v.substr(slash + 1), denominator) || numerator < 0 || denominator < 0 ||
+          numerator > 64 || denominator > 64) {
         error = "--time-signature takes N/D, such as 6/8";
         return false;
       }
@@ -181,11 +183,14 @@ void CloseAndReport(Session& session, std::ostream& out) {
   if (!session.HasInstance()) return;
   const int openGestures = session.Instance().Handler().OpenGestures();
   session.CloseInstance();
-  if (openGestures > 0) out << "warning: the plug-in left " << openGestures << " parameter gestures open\n";
+  if (openGestures > 0)
+    out << "warning: the plug-in left " << openGestures << " parameter gestures open\n";
   if (session.LeftRegistrations() > 0)
-    out << "warning: the plug-in left " << session.LeftRegistrations() << " run-loop registrations behind\n";
+    out << "warning: the plug-in left " << session.LeftRegistrations()
+        << " run-loop registrations behind\n";
   if (session.LeftReferences() > 0)
-    out << "warning: the instance still had " << session.LeftReferences() << " references after its last release\n";
+    out << "warning: the instance still had " << session.LeftReferences()
+        << " references after its last release\n";
 }
 
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -202,9 +207,11 @@ bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::s
   return true;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                std::string& error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
     error = "writing " + path + " failed";

@@ -46,6 +46,7 @@ void CloseAndReport(Session& session, std::ostream& out);
 
 // Reads and writes whole files of bytes.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                std::string& error);
 
 } // namespace qmhost

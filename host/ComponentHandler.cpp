@@ -35,7 +35,8 @@ void ComponentHandler::Record(const HandlerCall& call) {
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid)) {
     *obj = static_cast<Vst::IComponentHandler*>(this);
     return kResultOk;
   }

@@ -17,7 +17,8 @@ struct HandlerCall {
 
 // Records gestures, edits and restart requests, as a DAW would see them.
 // Host-owned. The plug-in may call from any thread, so the record is locked.
-class ComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2 {
+class ComponentHandler : public Steinberg::Vst::IComponentHandler,
+                         public Steinberg::Vst::IComponentHandler2 {
 public:
   std::vector<HandlerCall> Calls() const;
   void Clear();
@@ -29,7 +30,8 @@ public:
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
+                                            Steinberg::Vst::ParamValue value) override;
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 

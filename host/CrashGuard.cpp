@@ -22,7 +22,8 @@ void WriteText(const char* text) {
 
 // Only async-signal-safe calls here.
 void OnFatalSignal(int signal) {
-  WriteText(signal == SIGALRM ? "qmhost: the plug-in did not finish in time during " : "qmhost: the plug-in crashed (");
+  WriteText(signal == SIGALRM ? "qmhost: the plug-in did not finish in time during "
+                              : "qmhost: the plug-in crashed (");
   if (signal != SIGALRM) {
     const char* name = ::sigabbrev_np(signal);
     WriteText(name ? name : "signal");
@@ -47,7 +48,8 @@ void CrashGuard::Install(unsigned timeoutSeconds) {
     action.sa_handler = OnFatalSignal;
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM}) ::sigaction(signal, &action, nullptr);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM})
+      ::sigaction(signal, &action, nullptr);
   }
   ::alarm(timeoutSeconds);
 }

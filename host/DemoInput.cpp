@@ -28,7 +28,8 @@ private:
 };
 
 // Karplus-Strong string: a noise burst circulating through an averaging loop.
-void AddPluck(AudioBuffer& audio, Noise& noise, double start, double frequency, float left, float right) {
+void AddPluck(AudioBuffer& audio, Noise& noise, double start, double frequency, float left,
+              float right) {
   const double rate = audio.sampleRate;
   const auto period = static_cast<std::size_t>(std::max(2.0, std::round(rate / frequency)));
   std::vector<float> loop(period);
@@ -44,7 +45,8 @@ void AddPluck(AudioBuffer& audio, Noise& noise, double start, double frequency, 
     loop[index] = loss * 0.5f * (loop[index] + loop[next]);
     index = next;
     // A short fade at the end keeps the cut-off from clicking.
-    const float fade = std::min(1.0f, static_cast<float>(count - i) / static_cast<float>(rate * 0.05));
+    const float fade =
+        std::min(1.0f, static_cast<float>(count - i) / static_cast<float>(rate * 0.05));
     audio.channels[0][static_cast<std::size_t>(first + i)] += out * left * fade;
     audio.channels[1][static_cast<std::size_t>(first + i)] += out * right * fade;
   }

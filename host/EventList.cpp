@@ -8,7 +8,8 @@ EventList::EventList(int capacity) : mEvents(static_cast<std::size_t>(capacity))
 
 tresult PLUGIN_API EventList::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IEventList::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IEventList::iid)) {
     *obj = static_cast<Vst::IEventList*>(this);
     return kResultOk;
   }

@@ -16,11 +16,14 @@ using namespace Steinberg;
 HostContext::HostContext() = default;
 HostContext::~HostContext() = default;
 
-void HostContext::EnableReaper(const ReaperTrack& track) { mReaper = std::make_unique<ReaperStandIn>(track); }
+void HostContext::EnableReaper(const ReaperTrack& track) {
+  mReaper = std::make_unique<ReaperStandIn>(track);
+}
 
 tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {
     addRef();
     *obj = static_cast<Vst::IHostApplication*>(this);
     return kResultOk;
@@ -63,7 +66,8 @@ tresult PLUGIN_API HostContext::createInstance(TUID cid, TUID iid, void** obj) {
   return result;
 }
 
-tresult PLUGIN_API HostContext::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
+tresult PLUGIN_API HostContext::registerEventHandler(Linux::IEventHandler* handler,
+                                                     Linux::FileDescriptor fd) {
   if (!handler || fd < 0) return kInvalidArgument;
   std::lock_guard lock(mMutex);
   if (WatchRegistered(handler, fd)) return kInvalidArgument;
@@ -79,7 +83,8 @@ tresult PLUGIN_API HostContext::unregisterEventHandler(Linux::IEventHandler* han
   return mWatches.size() != before ? kResultTrue : kInvalidArgument;
 }
 
-tresult PLUGIN_API HostContext::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
+tresult PLUGIN_API HostContext::registerTimer(Linux::ITimerHandler* handler,
+                                              Linux::TimerInterval milliseconds) {
   if (!handler || milliseconds == 0) return kInvalidArgument;
   std::lock_guard lock(mMutex);
   if (TimerRegistered(handler)) return kInvalidArgument;
@@ -97,7 +102,8 @@ tresult PLUGIN_API HostContext::unregisterTimer(Linux::ITimerHandler* handler) {
 }
 
 bool HostContext::TimerRegistered(Linux::ITimerHandler* handler) const {
-  return std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+  return std::any_of(mTimers.begin(), mTimers.end(),
+                     [&](const Timer& t) { return t.handler == handler; });
 }
 
 bool HostContext::WatchRegistered(Linux::IEventHandler* handler, int fd) const {
@@ -126,7 +132,8 @@ int HostContext::DropRegistrations() {
 void HostContext::RunFor(std::chrono::milliseconds duration) {
   const auto end = Clock::now() + duration;
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
-    RunOnce(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + std::chrono::milliseconds(1));
+    RunOnce(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
+            std::chrono::milliseconds(1));
   }
 }
 

@@ -9,7 +9,8 @@ HostMessage::~HostMessage() { mAttributes->release(); }
 
 tresult PLUGIN_API HostMessage::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IMessage::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IMessage::iid)) {
     addRef();
     *obj = static_cast<Vst::IMessage*>(this);
     return kResultOk;

@@ -33,23 +33,31 @@ void PrintFactory(std::ostream& out, PluginModule& module) {
     if (module.Factory()->getClassInfo(i, &basic) == kResultOk) {
       out << prefix << "cid: " << FormatClassId(basic.cid) << "\n";
       out << prefix << "cardinality: " << basic.cardinality << "\n";
-      out << prefix << "category: " << FixedString(basic.category, PClassInfo::kCategorySize) << "\n";
+      out << prefix << "category: " << FixedString(basic.category, PClassInfo::kCategorySize)
+          << "\n";
       out << prefix << "name: " << FixedString(basic.name, PClassInfo::kNameSize) << "\n";
     }
     PClassInfo2 info{};
     if (module.Factory2() && module.Factory2()->getClassInfo2(i, &info) == kResultOk) {
       out << prefix << "class flags: " << info.classFlags << "\n";
-      out << prefix << "sub-categories: " << FixedString(info.subCategories, PClassInfo2::kSubCategoriesSize) << "\n";
+      out << prefix
+          << "sub-categories: " << FixedString(info.subCategories, PClassInfo2::kSubCategoriesSize)
+          << "\n";
       out << prefix << "vendor: " << FixedString(info.vendor, PClassInfo2::kVendorSize) << "\n";
       out << prefix << "version: " << FixedString(info.version, PClassInfo2::kVersionSize) << "\n";
-      out << prefix << "sdk version: " << FixedString(info.sdkVersion, PClassInfo2::kVersionSize) << "\n";
+      out << prefix << "sdk version: " << FixedString(info.sdkVersion, PClassInfo2::kVersionSize)
+          << "\n";
     }
     PClassInfoW wide{};
     if (module.Factory3() && module.Factory3()->getClassInfoUnicode(i, &wide) == kResultOk) {
       out << prefix << "unicode name: " << Utf16ToUtf8(wide.name, PClassInfo::kNameSize) << "\n";
-      out << prefix << "unicode vendor: " << Utf16ToUtf8(wide.vendor, PClassInfoW::kVendorSize) << "\n";
-      out << prefix << "unicode version: " << Utf16ToUtf8(wide.version, PClassInfoW::kVersionSize) << "\n";
-      out << prefix << "unicode sdk version: " << Utf16ToUtf8(wide.sdkVersion, PClassInfoW::kVersionSize) << "\n";
+      out << prefix << "unicode vendor: " << Utf16ToUtf8(wide.vendor, PClassInfoW::kVendorSize)
+          << "\n";
+      out << prefix << "unicode version: " << Utf16ToUtf8(wide.version, PClassInfoW::kVersionSize)
+          << "\n";
+      out << prefix
+          << "unicode sdk version: " << Utf16ToUtf8(wide.sdkVersion, PClassInfoW::kVersionSize)
+          << "\n";
     }
   }
 }
@@ -65,8 +73,9 @@ void PrintBusses(std::ostream& out, PluginInstance& instance) {
         BusInfo info{};
         if (instance.Component()->getBusInfo(type, direction, i, info) != kResultOk) continue;
         out << "  " << name << " bus " << i << ": name=\"" << Utf16ToUtf8(info.name, 128)
-            << "\" channels=" << info.channelCount << " type=" << (info.busType == kMain ? "main" : "aux")
-            << " flags=" << info.flags << "\n";
+            << "\" channels=" << info.channelCount
+            << " type=" << (info.busType == kMain ? "main" : "aux") << " flags=" << info.flags
+            << "\n";
       }
     }
   }
@@ -76,9 +85,11 @@ void PrintArrangements(std::ostream& out, PluginInstance& instance) {
   static constexpr std::pair<int, int> kProbes[] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {0, 2},
                                                     {2, 0}, {3, 3}, {6, 6}, {2, 6}};
   for (const auto& [in, out_] : kProbes) {
-    const tresult result = instance.SetBusArrangements(ArrangementForChannels(in), ArrangementForChannels(out_));
-    out << "arrangement " << in << "-" << out_ << ": " << (result == kResultTrue ? "accepted" : "refused")
-        << " (busses now " << ArrangementName(instance.BusArrangement(kInput), instance.BusArrangement(kOutput))
+    const tresult result =
+        instance.SetBusArrangements(ArrangementForChannels(in), ArrangementForChannels(out_));
+    out << "arrangement " << in << "-" << out_ << ": "
+        << (result == kResultTrue ? "accepted" : "refused") << " (busses now "
+        << ArrangementName(instance.BusArrangement(kInput), instance.BusArrangement(kOutput))
         << ")\n";
   }
   instance.SetBusArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo);
@@ -86,17 +97,20 @@ void PrintArrangements(std::ostream& out, PluginInstance& instance) {
 
 void PrintProcessing(std::ostream& out, PluginInstance& instance) {
   out << "controller: "
-      << (instance.SingleComponent() ? "the component itself" : "a separate object") << " (getControllerClassId "
+      << (instance.SingleComponent() ? "the component itself" : "a separate object")
+      << " (getControllerClassId "
       << (instance.ControllerClassIdResult() == kResultOk ? "answered" : "refused") << ")\n";
   out << "sample sizes: 32-bit "
-      << (instance.Processor()->canProcessSampleSize(kSample32) == kResultTrue ? "yes" : "no") << ", 64-bit "
-      << (instance.Processor()->canProcessSampleSize(kSample64) == kResultTrue ? "yes" : "no") << "\n";
+      << (instance.Processor()->canProcessSampleSize(kSample32) == kResultTrue ? "yes" : "no")
+      << ", 64-bit "
+      << (instance.Processor()->canProcessSampleSize(kSample64) == kResultTrue ? "yes" : "no")
+      << "\n";
   std::string error;
   if (instance.Prepare(48000.0, 512, kRealtime, kSample32, error)) {
     out << "latency at 48000 Hz: " << instance.Processor()->getLatencySamples() << " samples\n";
     const uint32 tail = instance.Processor()->getTailSamples();
-    out << "tail at 48000 Hz: " << (tail == kInfiniteTail ? std::string("infinite") : std::to_string(tail))
-        << " samples\n";
+    out << "tail at 48000 Hz: "
+        << (tail == kInfiniteTail ? std::string("infinite") : std::to_string(tail)) << " samples\n";
     instance.Deactivate();
   } else {
     out << "set-up at 48000 Hz: " << error << "\n";

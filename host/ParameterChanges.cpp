@@ -11,7 +11,8 @@ void ParamValueQueue::Reset(Vst::ParamID id) {
 
 tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IParamValueQueue::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IParamValueQueue::iid)) {
     *obj = static_cast<Vst::IParamValueQueue*>(this);
     return kResultOk;
   }
@@ -19,14 +20,16 @@ tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj) {
   return kNoInterface;
 }
 
-tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value) {
+tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset,
+                                             Vst::ParamValue& value) {
   if (index < 0 || index >= mCount) return kResultFalse;
   sampleOffset = mPoints[index].offset;
   value = mPoints[index].value;
   return kResultTrue;
 }
 
-tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index) {
+tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value,
+                                             int32& index) {
   if (sampleOffset < 0) return kInvalidArgument;
   int32 at = mCount;
   while (at > 0 && mPoints[at - 1].offset > sampleOffset) --at;
@@ -53,7 +56,8 @@ bool ParameterChanges::Add(Vst::ParamID id, int32 sampleOffset, double value) {
 
 tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IParameterChanges::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, Vst::IParameterChanges::iid)) {
     *obj = static_cast<Vst::IParameterChanges*>(this);
     return kResultOk;
   }
@@ -66,7 +70,8 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index
   return &mQueues[static_cast<std::size_t>(index)];
 }
 
-Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const Vst::ParamID& id, int32& index) {
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const Vst::ParamID& id,
+                                                                     int32& index) {
   for (int32 i = 0; i < mCount; ++i) {
     if (mQueues[static_cast<std::size_t>(i)].getParameterId() == id) {
       index = i;

@@ -23,7 +23,8 @@ public:
   Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                          Steinberg::Vst::ParamValue& value) override;
   // A point at an offset already present replaces its value.
-  Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
+  Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 sampleOffset,
+                                         Steinberg::Vst::ParamValue value,
                                          Steinberg::int32& index) override;
 
 private:

@@ -37,8 +37,8 @@ Interface* Query(FUnknown* object) {
 
 PluginInstance::PluginInstance(HostContext& context) : mContext(context) {}
 
-std::unique_ptr<PluginInstance> PluginInstance::Create(PluginModule& module, HostContext& context, const TUID cid,
-                                                       std::string& error) {
+std::unique_ptr<PluginInstance> PluginInstance::Create(PluginModule& module, HostContext& context,
+                                                       const TUID cid, std::string& error) {
   std::unique_ptr<PluginInstance> instance(new PluginInstance(context));
   CrashGuard::Phase phase("createInstance");
   void* obj = nullptr;
@@ -58,7 +58,8 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(PluginModule& module, Hos
                         std::memcmp(controllerId, cid, sizeof(TUID)) != 0;
   if (separate) {
     obj = nullptr;
-    if (module.Factory()->createInstance(controllerId, IEditController::iid, &obj) != kResultOk || !obj) {
+    if (module.Factory()->createInstance(controllerId, IEditController::iid, &obj) != kResultOk ||
+        !obj) {
       error = "the factory could not create the edit controller the component names";
       return nullptr;
     }
@@ -168,11 +169,14 @@ tresult PluginInstance::SetBusArrangements(SpeakerArrangement in, SpeakerArrange
 
 SpeakerArrangement PluginInstance::BusArrangement(BusDirection direction) const {
   SpeakerArrangement arrangement = SpeakerArr::kEmpty;
-  if (mProcessor->getBusArrangement(direction, 0, arrangement) != kResultOk) return SpeakerArr::kEmpty;
+  if (mProcessor->getBusArrangement(direction, 0, arrangement) != kResultOk)
+    return SpeakerArr::kEmpty;
   return arrangement;
 }
 
-int PluginInstance::BusChannels(BusDirection direction) const { return ChannelCount(BusArrangement(direction)); }
+int PluginInstance::BusChannels(BusDirection direction) const {
+  return ChannelCount(BusArrangement(direction));
+}
 
 bool PluginInstance::Prepare(double sampleRate, int maxBlock, int32 processMode, int32 sampleSize,
                              std::string& error) {
@@ -194,7 +198,8 @@ bool PluginInstance::Prepare(double sampleRate, int maxBlock, int32 processMode,
   }
   CrashGuard::Phase phase("setActive");
   for (BusDirection direction : {kInput, kOutput}) {
-    if (mComponent->getBusCount(kAudio, direction) > 0) mComponent->activateBus(kAudio, direction, 0, true);
+    if (mComponent->getBusCount(kAudio, direction) > 0)
+      mComponent->activateBus(kAudio, direction, 0, true);
   }
   if (mComponent->setActive(true) != kResultOk) {
     error = "setActive(true) failed";
@@ -228,7 +233,8 @@ void PluginInstance::Deactivate() {
   CrashGuard::Phase phase("setActive");
   mComponent->setActive(false);
   for (BusDirection direction : {kInput, kOutput}) {
-    if (mComponent->getBusCount(kAudio, direction) > 0) mComponent->activateBus(kAudio, direction, 0, false);
+    if (mComponent->getBusCount(kAudio, direction) > 0)
+      mComponent->activateBus(kAudio, direction, 0, false);
   }
   mActive = false;
 }
@@ -274,7 +280,8 @@ std::optional<ParamID> PluginInstance::FindParameter(const std::string& nameOrId
   for (const auto& p : parameters)
     if (::strcasecmp(p.title.c_str(), nameOrId.c_str()) == 0) return p.id;
   for (const auto& p : parameters)
-    if (!p.shortTitle.empty() && ::strcasecmp(p.shortTitle.c_str(), nameOrId.c_str()) == 0) return p.id;
+    if (!p.shortTitle.empty() && ::strcasecmp(p.shortTitle.c_str(), nameOrId.c_str()) == 0)
+      return p.id;
   if (!nameOrId.empty() && nameOrId.find_first_not_of("0123456789") == std::string::npos) {
     const unsigned long id = std::stoul(nameOrId);
     for (const auto& p : parameters)
@@ -283,7 +290,9 @@ std::optional<ParamID> PluginInstance::FindParameter(const std::string& nameOrId
   return std::nullopt;
 }
 
-double PluginInstance::ParameterNormalized(ParamID id) const { return mController->getParamNormalized(id); }
+double PluginInstance::ParameterNormalized(ParamID id) const {
+  return mController->getParamNormalized(id);
+}
 
 void PluginInstance::SetControllerValue(ParamID id, double normalized) {
   CrashGuard::Phase phase("setParamNormalized");
@@ -351,15 +360,23 @@ std::string ArrangementName(SpeakerArrangement in, SpeakerArrangement out) {
 
 SpeakerArrangement ArrangementForChannels(int channels) {
   switch (channels) {
-    case 0: return SpeakerArr::kEmpty;
-    case 1: return SpeakerArr::kMono;
-    case 2: return SpeakerArr::kStereo;
-    case 3: return SpeakerArr::k30Cine;
-    case 6: return SpeakerArr::k51;
-    default: return SpeakerArr::kEmpty;
+    case 0:
+      return SpeakerArr::kEmpty;
+    case 1:
+      return SpeakerArr::kMono;
+    case 2:
+      return SpeakerArr::kStereo;
+    case 3:
+      return SpeakerArr::k30Cine;
+    case 6:
+      return SpeakerArr::k51;
+    default:
+      return SpeakerArr::kEmpty;
   }
 }
 
-int ChannelCount(SpeakerArrangement arrangement) { return std::popcount(static_cast<std::uint64_t>(arrangement)); }
+int ChannelCount(SpeakerArrangement arrangement) {
+  return std::popcount(static_cast<std::uint64_t>(arrangement));
+}
 
 } // namespace qmhost

@@ -67,8 +67,8 @@ public:
   int BusChannels(Steinberg::Vst::BusDirection direction) const;
 
   // setupProcessing, then the main busses and setActive(true).
-  bool Prepare(double sampleRate, int maxBlock, Steinberg::int32 processMode, Steinberg::int32 sampleSize,
-               std::string& error);
+  bool Prepare(double sampleRate, int maxBlock, Steinberg::int32 processMode,
+               Steinberg::int32 sampleSize, std::string& error);
   bool StartProcessing(std::string& error);
   void StopProcessing();
   void Deactivate();
@@ -78,7 +78,8 @@ public:
   std::vector<ParameterDescription> Parameters() const;
   std::string ParameterText(Steinberg::Vst::ParamID id, double normalized) const;
   // Through getParamValueByString; empty when the controller refuses the text.
-  std::optional<double> ParameterFromText(Steinberg::Vst::ParamID id, const std::string& text) const;
+  std::optional<double> ParameterFromText(Steinberg::Vst::ParamID id,
+                                          const std::string& text) const;
   // A title (case-insensitive), a short title or a decimal id.
   std::optional<Steinberg::Vst::ParamID> FindParameter(const std::string& nameOrId) const;
   double ParameterNormalized(Steinberg::Vst::ParamID id) const;
@@ -118,7 +119,8 @@ private:
 };
 
 // "1-2" style name of an arrangement pair, counted in channels.
-std::string ArrangementName(Steinberg::Vst::SpeakerArrangement in, Steinberg::Vst::SpeakerArrangement out);
+std::string ArrangementName(Steinberg::Vst::SpeakerArrangement in,
+                            Steinberg::Vst::SpeakerArrangement out);
 Steinberg::Vst::SpeakerArrangement ArrangementForChannels(int channels);
 int ChannelCount(Steinberg::Vst::SpeakerArrangement arrangement);
 

@@ -47,7 +47,8 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     return nullptr;
   }
   auto entry = reinterpret_cast<ModuleEntryProc>(::dlsym(module->mHandle, "ModuleEntry"));
-  module->mGetFactory = reinterpret_cast<GetFactoryProc>(::dlsym(module->mHandle, "GetPluginFactory"));
+  module->mGetFactory =
+      reinterpret_cast<GetFactoryProc>(::dlsym(module->mHandle, "GetPluginFactory"));
   if (!entry) {
     error = "the module exports no ModuleEntry";
     return nullptr;

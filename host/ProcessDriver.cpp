@@ -11,7 +11,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 ProcessDriver::ProcessDriver(IAudioProcessor* processor, const ProcessConfig& config)
-    : mProcessor(processor), mConfig(config) {
+  : mProcessor(processor), mConfig(config) {
   const auto block = static_cast<std::size_t>(std::max(config.maxBlock, 1));
   mInput.assign(static_cast<std::size_t>(config.inputChannels), std::vector<float>(block, 0.0f));
   mOutput.assign(static_cast<std::size_t>(config.outputChannels), std::vector<float>(block, 0.0f));
@@ -35,9 +35,9 @@ ProcessDriver::ProcessDriver(IAudioProcessor* processor, const ProcessConfig& co
   mContext.tempo = config.tempo;
   mContext.timeSigNumerator = config.timeSigNumerator;
   mContext.timeSigDenominator = config.timeSigDenominator;
-  mContext.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                   ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid |
-                   ProcessContext::kContTimeValid;
+  mContext.state = ProcessContext::kPlaying | ProcessContext::kTempoValid |
+                   ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid |
+                   ProcessContext::kBarPositionValid | ProcessContext::kContTimeValid;
   UpdateTransport();
 }
 
@@ -89,7 +89,8 @@ tresult ProcessDriver::Process(int32 numSamples) {
   if (wide) {
     for (std::size_t c = 0; c < mOutput.size(); ++c)
       for (int32 i = 0; i < numSamples; ++i)
-        mOutput[c][static_cast<std::size_t>(i)] = static_cast<float>(mOutput64[c][static_cast<std::size_t>(i)]);
+        mOutput[c][static_cast<std::size_t>(i)] =
+            static_cast<float>(mOutput64[c][static_cast<std::size_t>(i)]);
   }
   mInputChanges.Clear();
   mInputEvents.Clear();

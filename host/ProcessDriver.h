@@ -31,7 +31,9 @@ public:
   const ProcessConfig& Config() const { return mConfig; }
   // [audio thread] The input to fill before Process and the output after it.
   float* Input(int channel) { return mInput[static_cast<std::size_t>(channel)].data(); }
-  const float* Output(int channel) const { return mOutput[static_cast<std::size_t>(channel)].data(); }
+  const float* Output(int channel) const {
+    return mOutput[static_cast<std::size_t>(channel)].data();
+  }
   ParameterChanges& InputChanges() { return mInputChanges; }
   ParameterChanges& OutputChanges() { return mOutputChanges; }
   Steinberg::Vst::ProcessContext& Context() { return mContext; }

@@ -32,7 +32,8 @@ double GetMediaTrackInfo_Value(void* track, const char* key) {
   if (std::strcmp(key, "IP_TRACKNUMBER") == 0) return t->number;
   if (std::strcmp(key, "I_CUSTOMCOLOR") == 0) {
     // Bit 24 marks a track with its own colour.
-    return t->colour < 0 ? 0.0 : static_cast<double>(ReaperStandIn::ColorToNative(t->colour) | 0x1000000);
+    return t->colour < 0 ? 0.0
+                         : static_cast<double>(ReaperStandIn::ColorToNative(t->colour) | 0x1000000);
   }
   return 0.0;
 }
@@ -49,7 +50,8 @@ ReaperStandIn::ReaperStandIn(ReaperTrack track) : mTrack(std::move(track)) {}
 
 tresult PLUGIN_API ReaperStandIn::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IReaperHostApplication::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(iid, IReaperHostApplication::iid)) {
     addRef();
     *obj = static_cast<IReaperHostApplication*>(this);
     return kResultOk;
@@ -66,8 +68,10 @@ void* PLUGIN_API ReaperStandIn::getReaperApi(FIDString funcname) {
   if (!funcname) return nullptr;
   if (std::strcmp(funcname, "GetSetMediaTrackInfo_String") == 0)
     return reinterpret_cast<void*>(&GetSetMediaTrackInfo_String);
-  if (std::strcmp(funcname, "GetMediaTrackInfo_Value") == 0) return reinterpret_cast<void*>(&GetMediaTrackInfo_Value);
-  if (std::strcmp(funcname, "ColorFromNative") == 0) return reinterpret_cast<void*>(&ColorFromNative);
+  if (std::strcmp(funcname, "GetMediaTrackInfo_Value") == 0)
+    return reinterpret_cast<void*>(&GetMediaTrackInfo_Value);
+  if (std::strcmp(funcname, "ColorFromNative") == 0)
+    return reinterpret_cast<void*>(&ColorFromNative);
   return nullptr;
 }
 

@@ -14,7 +14,8 @@ public:
   virtual void* PLUGIN_API getReaperApi(Steinberg::FIDString funcname) = 0;
   // 0: the main window, 1: the plug-in's track, 2: its take, 3: the project, ...
   virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
-  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) = 0;
+  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2,
+                                          void* parm3) = 0;
   static const Steinberg::FUID iid;
 };
 DECLARE_CLASS_IID(IReaperHostApplication, 0x79655E36, 0x77EE4267, 0xA573FEF7, 0x4912C27C)
@@ -39,7 +40,8 @@ public:
 
   void* PLUGIN_API getReaperApi(Steinberg::FIDString funcname) override;
   void* PLUGIN_API getReaperParent(Steinberg::uint32 w) override;
-  void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) override;
+  void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2,
+                                  void* parm3) override;
 
   // How often the plug-in asked for functions and for its track.
   int ApiLookups() const { return mApiLookups.load(); }

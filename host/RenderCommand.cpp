@@ -10,8 +10,10 @@ using namespace qmhost;
 
 namespace {
 constexpr const char* kUsage =
-    "usage: qmhost render BUNDLE IN.wav OUT.wav [--set NAME_OR_ID=VALUE ...] [--automate NAME=VALUE@SECONDS,...]\n"
-    "  [--rate HZ] [--block N[,N...]] [--offline|--realtime [--no-pace]] [--tail-seconds S] [--out-channels 1|2]\n"
+    "usage: qmhost render BUNDLE IN.wav OUT.wav [--set NAME_OR_ID=VALUE ...] [--automate "
+    "NAME=VALUE@SECONDS,...]\n"
+    "  [--rate HZ] [--block N[,N...]] [--offline|--realtime [--no-pace]] [--tail-seconds S] "
+    "[--out-channels 1|2]\n"
     "  [--double] [--tempo BPM] [--time-signature N/D] [--state-in FILE] [--state-out FILE]\n"
     "  [--track NAME:INDEX:RRGGBB] [--reaper-track NAME:NUMBER:RRGGBB] [--timeout S]";
 } // namespace
@@ -31,7 +33,8 @@ int RenderCommand(int argc, char** argv) {
   PluginInstance& instance = session.Instance();
   if (options.stateIn) {
     std::vector<std::uint8_t> state;
-    if (!ReadBytes(*options.stateIn, state, error) || !instance.LoadState(state, error)) return Fail("render", error);
+    if (!ReadBytes(*options.stateIn, state, error) || !instance.LoadState(state, error))
+      return Fail("render", error);
   }
 
   RenderOptions render;
@@ -47,7 +50,8 @@ int RenderCommand(int argc, char** argv) {
   render.timeSigDenominator = options.timeSigDenominator;
   for (const std::string& argument : options.sets) {
     ParameterSetting setting;
-    if (!ResolveSetting(instance, argument, setting, error)) return Fail("render", error, kExitUsage);
+    if (!ResolveSetting(instance, argument, setting, error))
+      return Fail("render", error, kExitUsage);
     render.settings.push_back(setting);
   }
   for (const std::string& argument : options.automations) {
@@ -57,7 +61,8 @@ int RenderCommand(int argc, char** argv) {
 
   AudioBuffer output;
   RenderReport report;
-  if (!Render(instance, session.Context(), input, render, output, report, error)) return Fail("render", error);
+  if (!Render(instance, session.Context(), input, render, output, report, error))
+    return Fail("render", error);
   if (!WriteWavFile(options.positional[2], output, error)) return Fail("render", error);
   if (options.stateOut) {
     std::vector<std::uint8_t> state;
@@ -68,9 +73,10 @@ int RenderCommand(int argc, char** argv) {
   std::cout << "rendered " << options.positional[2] << "\n";
   std::cout << "busses: " << report.arrangement << " (tried first: " << report.probe << ")\n";
   std::cout << "mode: " << (render.processMode == kOffline ? "offline" : "realtime") << ", "
-            << (render.sampleSize == kSample64 ? 64 : 32) << "-bit, " << render.sampleRate << " Hz\n";
-  std::cout << "frames: " << report.framesIn << " in, " << report.framesOut << " out (reported tail "
-            << report.reportedTail << " samples)\n";
+            << (render.sampleSize == kSample64 ? 64 : 32) << "-bit, " << render.sampleRate
+            << " Hz\n";
+  std::cout << "frames: " << report.framesIn << " in, " << report.framesOut
+            << " out (reported tail " << report.reportedTail << " samples)\n";
   std::cout << "process calls: " << report.processCalls << "\n";
   std::cout << "peak: " << report.peak << "\n";
   std::cout << "non-finite samples: " << report.nonFinite << "\n";

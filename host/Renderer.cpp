@@ -17,8 +17,8 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-bool NegotiateBusses(PluginInstance& instance, int inputChannels, int wantedOutput, RenderReport& report,
-                     std::string& error) {
+bool NegotiateBusses(PluginInstance& instance, int inputChannels, int wantedOutput,
+                     RenderReport& report, std::string& error) {
   // A DAW offers what it would like first; a surround layout the plug-in
   // should refuse comes before the real one, so a refusal is exercised too.
   const tresult probe = instance.SetBusArrangements(SpeakerArr::k51, SpeakerArr::k51);
@@ -34,13 +34,13 @@ bool NegotiateBusses(PluginInstance& instance, int inputChannels, int wantedOutp
   const SpeakerArrangement gotOut = instance.BusArrangement(kOutput);
   report.arrangement = ArrangementName(gotIn, gotOut);
   if (ChannelCount(gotIn) != inputChannels) {
-    error = "the plug-in refused a " + std::to_string(inputChannels) + "-channel input (its busses are " +
-            report.arrangement + ")";
+    error = "the plug-in refused a " + std::to_string(inputChannels) +
+            "-channel input (its busses are " + report.arrangement + ")";
     return false;
   }
   if (wantedOutput > 0 && ChannelCount(gotOut) != wantedOutput) {
-    error = "the plug-in refused " + std::to_string(wantedOutput) + " output channels (its busses are " +
-            report.arrangement + ")";
+    error = "the plug-in refused " + std::to_string(wantedOutput) +
+            " output channels (its busses are " + report.arrangement + ")";
     return false;
   }
   if (ChannelCount(gotOut) < 1) {
@@ -56,7 +56,8 @@ bool NegotiateBusses(PluginInstance& instance, int inputChannels, int wantedOutp
 // settings in place, not gliding or rebuilding into them.
 bool SendSettingsBeforeSetUp(PluginInstance& instance, const ProcessConfig& config,
                              const std::vector<ParameterSetting>& settings, std::string& error) {
-  if (!instance.Prepare(config.sampleRate, config.maxBlock + 1, config.processMode, config.sampleSize, error))
+  if (!instance.Prepare(config.sampleRate, config.maxBlock + 1, config.processMode,
+                        config.sampleSize, error))
     return false;
   return FlushSettings(instance, config, settings, error);
 }
@@ -80,21 +81,23 @@ bool FlushSettings(PluginInstance& instance, const ProcessConfig& config,
   return ok;
 }
 
-bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
-            AudioBuffer& output, RenderReport& report, std::string& error) {
+bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input,
+            const RenderOptions& options, AudioBuffer& output, RenderReport& report,
+            std::string& error) {
   const int inputChannels = input.ChannelCount();
   if (inputChannels < 1 || inputChannels > 2) {
     error = "the input must be mono or stereo";
     return false;
   }
-  const int maxBlock = options.blockSizes.empty()
-                           ? 0
-                           : *std::max_element(options.blockSizes.begin(), options.blockSizes.end());
+  const int maxBlock = options.blockSizes.empty() ? 0
+                                                  : *std::max_element(options.blockSizes.begin(),
+                                                                      options.blockSizes.end());
   if (maxBlock < 1 || *std::min_element(options.blockSizes.begin(), options.blockSizes.end()) < 0) {
     error = "block sizes must be 0 or more, and one at least 1";
     return false;
   }
-  if (!NegotiateBusses(instance, inputChannels, options.outputChannels, report, error)) return false;
+  if (!NegotiateBusses(instance, inputChannels, options.outputChannels, report, error))
+    return false;
 
   ProcessConfig config;
   config.inputChannels = inputChannels;
@@ -107,19 +110,24 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
   config.timeSigNumerator = options.timeSigNumerator;
   config.timeSigDenominator = options.timeSigDenominator;
 
-  if (!options.settings.empty() && !SendSettingsBeforeSetUp(instance, config, options.settings, error)) return false;
-  if (!instance.Prepare(config.sampleRate, maxBlock, config.processMode, config.sampleSize, error)) return false;
+  if (!options.settings.empty() &&
+      !SendSettingsBeforeSetUp(instance, config, options.settings, error))
+    return false;
+  if (!instance.Prepare(config.sampleRate, maxBlock, config.processMode, config.sampleSize, error))
+    return false;
   const uint32 tail = instance.Processor()->getTailSamples();
   report.reportedTail = tail == kInfiniteTail ? -1 : static_cast<long long>(tail);
   const long long maxTail = static_cast<long long>(kMaxTailSeconds * config.sampleRate);
   const long long tailFrames =
-      options.tailSeconds >= 0 ? static_cast<long long>(std::llround(options.tailSeconds * config.sampleRate))
-                               : std::min<long long>(tail == kInfiniteTail ? maxTail : tail, maxTail);
+      options.tailSeconds >= 0
+          ? static_cast<long long>(std::llround(options.tailSeconds * config.sampleRate))
+          : std::min<long long>(tail == kInfiniteTail ? maxTail : tail, maxTail);
 
   ProcessDriver driver(instance.Processor(), config);
   std::vector<AutomationPoint> automation = options.automation;
-  std::stable_sort(automation.begin(), automation.end(),
-                   [](const AutomationPoint& a, const AutomationPoint& b) { return a.frame < b.frame; });
+  std::stable_sort(
+      automation.begin(), automation.end(),
+      [](const AutomationPoint& a, const AutomationPoint& b) { return a.frame < b.frame; });
 
   report.framesIn = input.FrameCount();
   report.framesOut = report.framesIn + tailFrames;
@@ -145,13 +153,16 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
         float* in = driver.Input(c);
         for (int i = 0; i < n; ++i) {
           const long long frame = position + i;
-          in[i] = frame < report.framesIn ? input.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(frame)]
-                                          : 0.0f;
+          in[i] = frame < report.framesIn
+                      ? input.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(frame)]
+                      : 0.0f;
         }
       }
-      while (nextPoint < automation.size() && automation[nextPoint].frame < position + std::max(n, 1)) {
+      while (nextPoint < automation.size() &&
+             automation[nextPoint].frame < position + std::max(n, 1)) {
         const AutomationPoint& p = automation[nextPoint++];
-        driver.InputChanges().Add(p.id, static_cast<int32>(std::max<long long>(0, p.frame - position)), p.normalized);
+        driver.InputChanges().Add(
+            p.id, static_cast<int32>(std::max<long long>(0, p.frame - position)), p.normalized);
       }
       if (driver.Process(n) != kResultOk) ++report.processFailures;
       ++report.processCalls;
@@ -170,7 +181,8 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
       }
       position += n;
       if (options.pace) {
-        const auto due = started + std::chrono::duration<double>(static_cast<double>(position) / config.sampleRate);
+        const auto due = started + std::chrono::duration<double>(static_cast<double>(position) /
+                                                                 config.sampleRate);
         std::this_thread::sleep_until(due);
       }
     }
@@ -178,7 +190,8 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
   });
   while (!done) context.RunOnce(std::chrono::milliseconds(5));
   audio.join();
-  report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   instance.StopProcessing();
   instance.Deactivate();

@@ -59,8 +59,9 @@ constexpr double kMaxTailSeconds = 30.0;
 // inactive again: bus arrangements (a refused one first), the settings in a
 // parameter flush, set-up, activation, processing on an audio thread of its own
 // while this thread runs the host's run loop, then the reverse order.
-bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input, const RenderOptions& options,
-            AudioBuffer& output, RenderReport& report, std::string& error);
+bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& input,
+            const RenderOptions& options, AudioBuffer& output, RenderReport& report,
+            std::string& error);
 
 // Sends settings to a prepared instance the way a DAW does while no audio runs: the
 // controller takes each value and the processor gets them all in one parameter flush

@@ -65,8 +65,9 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<size_t>(height) * (1 + 3 * width));
   for (int y = 0; y < height; ++y) {
-    raw.push_back(0);   // no filter
-    raw.insert(raw.end(), rgb.begin() + static_cast<long>(y) * 3 * width, rgb.begin() + static_cast<long>(y + 1) * 3 * width);
+    raw.push_back(0); // no filter
+    raw.insert(raw.end(), rgb.begin() + static_cast<long>(y) * 3 * width,
+               rgb.begin() + static_cast<long>(y + 1) * 3 * width);
   }
   std::vector<uint8_t> z = {0x78, 0x01};
   constexpr size_t kMaxStored = 65535;
@@ -77,7 +78,8 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
     z.push_back(static_cast<uint8_t>(n >> 8));
     z.push_back(static_cast<uint8_t>(~n));
     z.push_back(static_cast<uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+    z.insert(z.end(), raw.begin() + static_cast<long>(pos),
+             raw.begin() + static_cast<long>(pos + n));
     if (raw.empty()) break;
   }
   uint32_t a = 1, b = 0;
@@ -91,7 +93,7 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
   std::vector<uint8_t> ihdr;
   Put32(ihdr, static_cast<uint32_t>(width));
   Put32(ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});   // 8-bit RGB
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
   Chunk(png, "IHDR", ihdr);
   Chunk(png, "IDAT", z);
   Chunk(png, "IEND", {});
@@ -107,12 +109,14 @@ struct Xlib {
   Display* (*OpenDisplay)(const char*) = nullptr;
   int (*CloseDisplay)(Display*) = nullptr;
   Window (*DefaultRoot)(Display*) = nullptr;
-  Window (*CreateSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long) = nullptr;
+  Window (*CreateSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned,
+                               unsigned long, unsigned long) = nullptr;
   int (*MapWindow)(Display*, Window) = nullptr;
   int (*DestroyWindow)(Display*, Window) = nullptr;
   int (*ResizeWindow)(Display*, Window, unsigned, unsigned) = nullptr;
   int (*Sync)(Display*, Bool) = nullptr;
-  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                      int) = nullptr;
   Status (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
   int (*Free)(void*) = nullptr;
 
@@ -124,10 +128,11 @@ struct Xlib {
       return fn != nullptr;
     };
     return get(OpenDisplay, "XOpenDisplay") && get(CloseDisplay, "XCloseDisplay") &&
-           get(DefaultRoot, "XDefaultRootWindow") && get(CreateSimpleWindow, "XCreateSimpleWindow") &&
-           get(MapWindow, "XMapWindow") && get(DestroyWindow, "XDestroyWindow") &&
-           get(ResizeWindow, "XResizeWindow") && get(Sync, "XSync") && get(GetImage, "XGetImage") &&
-           get(QueryTree, "XQueryTree") && get(Free, "XFree");
+           get(DefaultRoot, "XDefaultRootWindow") &&
+           get(CreateSimpleWindow, "XCreateSimpleWindow") && get(MapWindow, "XMapWindow") &&
+           get(DestroyWindow, "XDestroyWindow") && get(ResizeWindow, "XResizeWindow") &&
+           get(Sync, "XSync") && get(GetImage, "XGetImage") && get(QueryTree, "XQueryTree") &&
+           get(Free, "XFree");
   }
   ~Xlib() {
     if (lib) dlclose(lib);
@@ -138,17 +143,21 @@ struct Xlib {
 // the session's run loop.
 class ScreenshotFrame : public IPlugFrame {
 public:
-  ScreenshotFrame(Xlib& x, Display* d, Window w, FUnknown* runLoopOwner) : mX(x), mDisplay(d), mWindow(w), mLoop(runLoopOwner) {}
+  ScreenshotFrame(Xlib& x, Display* d, Window w, FUnknown* runLoopOwner)
+    : mX(x), mDisplay(d), mWindow(w), mLoop(runLoopOwner) {}
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
     if (!view || !r || r->getWidth() <= 0 || r->getHeight() <= 0) return kInvalidArgument;
-    mX.ResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()), static_cast<unsigned>(r->getHeight()));
+    mX.ResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()),
+                    static_cast<unsigned>(r->getHeight()));
     width = r->getWidth();
     height = r->getHeight();
     return view->onSize(r);
   }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return mLoop->queryInterface(iid, obj);
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+      return mLoop->queryInterface(iid, obj);
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
       *obj = static_cast<IPlugFrame*>(this);
       return kResultOk;
     }
@@ -183,8 +192,10 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
   Display* display = x.OpenDisplay(nullptr);
   if (!display) return false;
   ViewRect size;
-  if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0) size = ViewRect(0, 0, 542, 606);
-  const Window window = x.CreateSimpleWindow(display, x.DefaultRoot(display), 0, 0, static_cast<unsigned>(size.getWidth()),
+  if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
+    size = ViewRect(0, 0, 542, 606);
+  const Window window = x.CreateSimpleWindow(display, x.DefaultRoot(display), 0, 0,
+                                             static_cast<unsigned>(size.getWidth()),
                                              static_cast<unsigned>(size.getHeight()), 0, 0, 0);
   x.MapWindow(display, window);
   x.Sync(display, False);
@@ -199,14 +210,16 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
     session.Context().RunFor(kSettleTime);
     x.Sync(display, False);
     const int w = frame.width, h = frame.height;
-    XImage* image = x.GetImage(display, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* image = x.GetImage(display, window, 0, 0, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     std::vector<uint8_t> rgb;
     if (image) {
       rgb.reserve(static_cast<size_t>(w) * h * 3);
       for (int yy = 0; yy < h; ++yy) {
         for (int xx = 0; xx < w; ++xx) {
           const unsigned long p = image->f.get_pixel(image, xx, yy);
-          rgb.insert(rgb.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+          rgb.insert(rgb.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                 static_cast<uint8_t>(p)});
         }
       }
       image->f.destroy_image(image);
@@ -233,19 +246,24 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
 int ScreenshotCommand(int argc, char** argv) {
   CommandOptions options;
   std::string error;
-  if (!ParseCommandOptions(argc, argv, options, error)) return Fail("screenshot", error, kExitUsage);
+  if (!ParseCommandOptions(argc, argv, options, error))
+    return Fail("screenshot", error, kExitUsage);
   if (options.positional.size() != 2) {
-    return Fail("screenshot", "usage: qmhost screenshot BUNDLE OUT.png [--scale FACTOR]", kExitUsage);
+    return Fail("screenshot", "usage: qmhost screenshot BUNDLE OUT.png [--scale FACTOR]",
+                kExitUsage);
   }
   CrashGuard::Install(options.timeoutSeconds);
 
   Session session;
-  if (!session.Open(options.positional[0], options.session, error)) return Fail("screenshot", error);
+  if (!session.Open(options.positional[0], options.session, error))
+    return Fail("screenshot", error);
   IPlugView* view = session.Instance().Controller()->createView("editor");
   if (!view) return Fail("screenshot", "the plug-in offers no editor");
   if (options.scale != 1.0) {
     IPlugViewContentScaleSupport* scale = nullptr;
-    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)) == kResultOk && scale) {
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)) ==
+            kResultOk &&
+        scale) {
       scale->setContentScaleFactor(static_cast<float>(options.scale));
       scale->release();
     }
@@ -272,6 +290,7 @@ int ScreenshotCommand(int argc, char** argv) {
   view->release();
   session.CloseInstance();
   if (session.LeftRegistrations() > 0)
-    std::cout << "warning: the plug-in left " << session.LeftRegistrations() << " run-loop registrations behind\n";
+    std::cout << "warning: the plug-in left " << session.LeftRegistrations()
+              << " run-loop registrations behind\n";
   return result;
 }

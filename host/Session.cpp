@@ -63,8 +63,8 @@ bool Session::ReopenInstance(std::string& error) {
 
 namespace {
 
-bool ResolveValue(const PluginInstance& instance, ParamID id, const std::string& text, double& normalized,
-                  std::string& error) {
+bool ResolveValue(const PluginInstance& instance, ParamID id, const std::string& text,
+                  double& normalized, std::string& error) {
   if (text.rfind("norm:", 0) == 0) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str() + 5, &end);
@@ -84,8 +84,8 @@ bool ResolveValue(const PluginInstance& instance, ParamID id, const std::string&
   return true;
 }
 
-bool SplitArgument(const PluginInstance& instance, const std::string& argument, ParamID& id, std::string& value,
-               std::string& error) {
+bool SplitArgument(const PluginInstance& instance, const std::string& argument, ParamID& id,
+                   std::string& value, std::string& error) {
   const auto equals = argument.find('=');
   if (equals == std::string::npos || equals == 0) {
     error = "expected NAME=VALUE, got \"" + argument + "\"";
@@ -104,22 +104,24 @@ bool SplitArgument(const PluginInstance& instance, const std::string& argument, 
 
 } // namespace
 
-bool ResolveSetting(const PluginInstance& instance, const std::string& argument, ParameterSetting& setting,
-                    std::string& error) {
+bool ResolveSetting(const PluginInstance& instance, const std::string& argument,
+                    ParameterSetting& setting, std::string& error) {
   std::string value;
   if (!SplitArgument(instance, argument, setting.id, value, error)) return false;
   return ResolveValue(instance, setting.id, value, setting.normalized, error);
 }
 
-bool ResolveAutomation(const PluginInstance& instance, const std::string& argument, double sampleRate,
-                       std::vector<AutomationPoint>& points, std::string& error) {
+bool ResolveAutomation(const PluginInstance& instance, const std::string& argument,
+                       double sampleRate, std::vector<AutomationPoint>& points,
+                       std::string& error) {
   ParamID id = 0;
   std::string list;
   if (!SplitArgument(instance, argument, id, list, error)) return false;
   std::size_t start = 0;
   while (start <= list.size()) {
     const auto comma = list.find(',', start);
-    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     const auto at = item.rfind('@');
     if (at == std::string::npos || at == 0) {
       error = "expected VALUE@SECONDS, got \"" + item + "\"";

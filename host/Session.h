@@ -53,10 +53,10 @@ private:
 };
 
 // "NAME_OR_ID=VALUE": VALUE is "norm:X" or a text the controller turns into a value.
-bool ResolveSetting(const PluginInstance& instance, const std::string& argument, ParameterSetting& setting,
-                    std::string& error);
+bool ResolveSetting(const PluginInstance& instance, const std::string& argument,
+                    ParameterSetting& setting, std::string& error);
 // "NAME_OR_ID=VALUE@SECONDS[,VALUE@SECONDS...]", at the given sample rate.
-bool ResolveAutomation(const PluginInstance& instance, const std::string& argument, double sampleRate,
-                       std::vector<AutomationPoint>& points, std::string& error);
+bool ResolveAutomation(const PluginInstance& instance, const std::string& argument,
+                       double sampleRate, std::vector<AutomationPoint>& points, std::string& error);
 
 } // namespace qmhost

@@ -14,7 +14,8 @@ using namespace qmhost;
 namespace {
 
 // Applies --set values in a parameter flush, so the state the component saves holds them.
-bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arguments, std::string& error) {
+bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arguments,
+                   std::string& error) {
   if (arguments.empty()) return true;
   std::vector<ParameterSetting> settings;
   for (const std::string& argument : arguments) {
@@ -30,13 +31,14 @@ bool ApplySettings(PluginInstance& instance, const std::vector<std::string>& arg
   return FlushSettings(instance, config, settings, error);
 }
 
-bool OpenWithOptions(const char* command, int argc, char** argv, std::size_t positional, CommandOptions& options,
-                     Session& session, std::string& error, int& code) {
+bool OpenWithOptions(const char* command, int argc, char** argv, std::size_t positional,
+                     CommandOptions& options, Session& session, std::string& error, int& code) {
   code = kExitUsage;
   if (!ParseCommandOptions(argc, argv, options, error)) return false;
   if (options.positional.size() != positional) {
     error = std::string("usage: qmhost ") + command +
-            (positional == 2 ? " BUNDLE FILE [--set NAME_OR_ID=VALUE ...]" : " BUNDLE [--set NAME_OR_ID=VALUE ...]");
+            (positional == 2 ? " BUNDLE FILE [--set NAME_OR_ID=VALUE ...]"
+                             : " BUNDLE [--set NAME_OR_ID=VALUE ...]");
     return false;
   }
   CrashGuard::Install(options.timeoutSeconds);
@@ -51,9 +53,11 @@ int StateSaveCommand(int argc, char** argv) {
   Session session;
   std::string error;
   int code = 0;
-  if (!OpenWithOptions("state-save", argc, argv, 2, options, session, error, code)) return Fail("state-save", error, code);
+  if (!OpenWithOptions("state-save", argc, argv, 2, options, session, error, code))
+    return Fail("state-save", error, code);
   std::vector<std::uint8_t> state;
-  if (!ApplySettings(session.Instance(), options.sets, error) || !session.Instance().SaveState(state, error) ||
+  if (!ApplySettings(session.Instance(), options.sets, error) ||
+      !session.Instance().SaveState(state, error) ||
       !WriteBytes(options.positional[1], state, error)) {
     return Fail("state-save", error);
   }
@@ -67,9 +71,11 @@ int StateLoadCommand(int argc, char** argv) {
   Session session;
   std::string error;
   int code = 0;
-  if (!OpenWithOptions("state-load", argc, argv, 2, options, session, error, code)) return Fail("state-load", error, code);
+  if (!OpenWithOptions("state-load", argc, argv, 2, options, session, error, code))
+    return Fail("state-load", error, code);
   std::vector<std::uint8_t> state;
-  if (!ReadBytes(options.positional[1], state, error) || !session.Instance().LoadState(state, error))
+  if (!ReadBytes(options.positional[1], state, error) ||
+      !session.Instance().LoadState(state, error))
     return Fail("state-load", error);
   std::cout << "loaded " << state.size() << " bytes from " << options.positional[1] << "\n";
   PrintParameterValues(std::cout, session.Instance());
@@ -84,10 +90,12 @@ int StateRoundtripCommand(int argc, char** argv) {
   if (!OpenWithOptions("state-roundtrip", argc, argv, 1, options, session, error, code))
     return Fail("state-roundtrip", error, code);
   std::vector<std::uint8_t> first, second;
-  if (!ApplySettings(session.Instance(), options.sets, error) || !session.Instance().SaveState(first, error))
+  if (!ApplySettings(session.Instance(), options.sets, error) ||
+      !session.Instance().SaveState(first, error))
     return Fail("state-roundtrip", error);
   std::vector<double> before;
-  for (const auto& p : session.Instance().Parameters()) before.push_back(session.Instance().ParameterNormalized(p.id));
+  for (const auto& p : session.Instance().Parameters())
+    before.push_back(session.Instance().ParameterNormalized(p.id));
 
   // A fresh instance, as when a project is opened again.
   if (!session.ReopenInstance(error) || !session.Instance().LoadState(first, error) ||
@@ -95,17 +103,20 @@ int StateRoundtripCommand(int argc, char** argv) {
     return Fail("state-roundtrip", error);
   }
   std::vector<double> after;
-  for (const auto& p : session.Instance().Parameters()) after.push_back(session.Instance().ParameterNormalized(p.id));
+  for (const auto& p : session.Instance().Parameters())
+    after.push_back(session.Instance().ParameterNormalized(p.id));
   PrintParameterValues(std::cout, session.Instance());
 
   if (first != second) {
     std::size_t at = 0;
     while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
-    return Fail("state-roundtrip", "the restored instance saves other bytes (" + std::to_string(first.size()) + " vs " +
-                                       std::to_string(second.size()) + ", first difference at byte " +
-                                       std::to_string(at) + ")");
+    return Fail("state-roundtrip", "the restored instance saves other bytes (" +
+                                       std::to_string(first.size()) + " vs " +
+                                       std::to_string(second.size()) +
+                                       ", first difference at byte " + std::to_string(at) + ")");
   }
-  if (before != after) return Fail("state-roundtrip", "the restored instance shows other parameter values");
+  if (before != after)
+    return Fail("state-roundtrip", "the restored instance shows other parameter values");
   std::cout << "state round trip: identical, " << first.size() << " bytes\n";
   return 0;
 }

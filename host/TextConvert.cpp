@@ -54,7 +54,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       }
       // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
       static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (valid && value >= kMinimum[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+      if (valid && value >= kMinimum[length] && value <= 0x10FFFF &&
+          (value < 0xD800 || value > 0xDFFF)) {
         c = value;
       } else {
         length = 1;
@@ -77,7 +78,8 @@ std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits) {
   if (!text) return out;
   for (std::size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < maxUnits && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < maxUnits && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {

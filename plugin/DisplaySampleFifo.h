@@ -19,7 +19,8 @@ struct DisplaySampleFifo {
 
 // [audio thread] Writes the mono mix (left + right) / 2 of n samples when all of
 // them fit; a sub-block that does not fit is dropped whole. True when written.
-bool WriteDisplayFifo(DisplaySampleFifo& fifo, const double* left, const double* right, int32_t n) noexcept;
+bool WriteDisplayFifo(DisplaySampleFifo& fifo, const double* left, const double* right,
+                      int32_t n) noexcept;
 
 // [user-interface thread] Copies the oldest samples, at most capacity, and then
 // frees their room. Returns how many it copied.

@@ -16,8 +16,8 @@ struct DuckState {
   double amountDb = 0.0;        // depth, 0..24 dB
   double peak = 0.0;
   double envelope = 0.0;
-  double gainDb = 0.0;          // current wet gain, 0 or negative
-  int64_t holdLength = 0;       // samples
+  double gainDb = 0.0;    // current wet gain, 0 or negative
+  int64_t holdLength = 0; // samples
   int64_t holdCounter = 0;
 };
 

@@ -5,9 +5,9 @@
 
 inline constexpr int kEditorDesignWidth = 542;
 inline constexpr int kEditorDesignHeight = 606;
-inline constexpr int kEditorMinWidth = 407;   // three quarters of the design size
+inline constexpr int kEditorMinWidth = 407; // three quarters of the design size
 inline constexpr int kEditorMinHeight = 455;
-inline constexpr int kEditorMaxWidth = 1084;  // twice the design size at a screen scale of 1
+inline constexpr int kEditorMaxWidth = 1084; // twice the design size at a screen scale of 1
 inline constexpr int kEditorMaxHeight = 1212;
 // Width over height of the design; a stored size further off than this is not ours.
 inline constexpr float kEditorAspect = 542.f / 606.f;

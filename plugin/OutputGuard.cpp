@@ -7,24 +7,25 @@
 
 namespace {
 
-bool IsGood(double x) noexcept { return std::fabs(x) <= kGuardSampleLimit; } // false for a non-number
+bool IsGood(double x) noexcept {
+  return std::fabs(x) <= kGuardSampleLimit;
+} // false for a non-number
 
-void Fill(double* samples, int32_t frames, double value) noexcept { std::fill(samples, samples + frames, value); }
+void Fill(double* samples, int32_t frames, double value) noexcept {
+  std::fill(samples, samples + frames, value);
+}
 
 } // namespace
 
-bool OutputGuardEnabledFromEnvironment()
-{
+bool OutputGuardEnabledFromEnvironment() {
   const char* value = std::getenv("TALLOWMOOR_OUTPUT_GUARD");
   return value == nullptr || std::strcmp(value, "off") != 0;
 }
 
-void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels)
-{
+void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels) {
   frames = std::max(frames, 0);
   channels = std::max(channels, 0);
-  if (frames == guard.frameCapacity && channels == guard.channelCapacity)
-    return;
+  if (frames == guard.frameCapacity && channels == guard.channelCapacity) return;
   guard.frameCapacity = frames;
   guard.channelCapacity = channels;
   guard.buffer.assign(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
@@ -32,33 +33,29 @@ void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels)
   guard.capturedFrames = 0;
 }
 
-void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn, int32_t nFrames) noexcept
-{
+void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn,
+                       int32_t nFrames) noexcept {
   guard.capturedChannels = 0;
   guard.capturedFrames = nFrames;
-  if (!guard.enabled || nFrames < 0 || guard.frameCapacity < nFrames || inputs == nullptr)
-    return;
+  if (!guard.enabled || nFrames < 0 || guard.frameCapacity < nFrames || inputs == nullptr) return;
   guard.capturedChannels = std::min(std::max(nIn, 0), guard.channelCapacity);
   for (int32_t c = 0; c < guard.capturedChannels; ++c)
     std::copy(inputs[c], inputs[c] + nFrames,
-              guard.buffer.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(guard.frameCapacity));
+              guard.buffer.data() +
+                  static_cast<std::size_t>(c) * static_cast<std::size_t>(guard.frameCapacity));
 }
 
-bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept
-{
-  if (outputs == nullptr)
-    return true;
+bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept {
+  if (outputs == nullptr) return true;
   for (int32_t c = 0; c < nOut; ++c)
     for (int32_t k = 0; k < nFrames; ++k)
-      if (!IsGood(outputs[c][k]))
-        return false;
+      if (!IsGood(outputs[c][k])) return false;
   return true;
 }
 
-void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_t nOut, int32_t nFrames) noexcept
-{
-  if (outputs == nullptr || nFrames <= 0)
-    return;
+void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_t nOut,
+                        int32_t nFrames) noexcept {
+  if (outputs == nullptr || nFrames <= 0) return;
   const bool usable = guard.capturedChannels > 0 && nFrames == guard.capturedFrames;
   for (int32_t i = 0; i < nOut; ++i) {
     double* const out = outputs[i];
@@ -68,17 +65,15 @@ void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_
     }
     const int32_t source = i < guard.capturedChannels ? i : 0;
     const double* const captured =
-        guard.buffer.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(guard.frameCapacity);
-    for (int32_t k = 0; k < nFrames; ++k)
-      out[k] = IsGood(captured[k]) ? captured[k] : 0.0;
+        guard.buffer.data() +
+        static_cast<std::size_t>(source) * static_cast<std::size_t>(guard.frameCapacity);
+    for (int32_t k = 0; k < nFrames; ++k) out[k] = IsGood(captured[k]) ? captured[k] : 0.0;
   }
 }
 
-void CopyInputToOutput(const double* const* inputs, int32_t nIn, double* const* outputs, int32_t nOut,
-                       int32_t nFrames) noexcept
-{
-  if (nFrames <= 0 || nOut <= 0 || outputs == nullptr)
-    return;
+void CopyInputToOutput(const double* const* inputs, int32_t nIn, double* const* outputs,
+                       int32_t nOut, int32_t nFrames) noexcept {
+  if (nFrames <= 0 || nOut <= 0 || outputs == nullptr) return;
   const int32_t count = inputs == nullptr ? 0 : std::min(nOut, std::max(nIn, 0));
   const std::size_t bytes = static_cast<std::size_t>(nFrames) * sizeof(double);
   for (int32_t c = 0; c < count; ++c)

@@ -8,8 +8,9 @@
 // framework. Everything but the sizing runs on the audio thread and never allocates.
 
 struct OutputGuard {
-  bool enabled = false;       // set once by the plug-in's constructor
-  std::vector<double> buffer; // channelCapacity x frameCapacity; channel c starts at c x frameCapacity
+  bool enabled = false; // set once by the plug-in's constructor
+  std::vector<double>
+      buffer; // channelCapacity x frameCapacity; channel c starts at c x frameCapacity
   int32_t frameCapacity = 0;
   int32_t channelCapacity = 0;
   int32_t capturedChannels = 0; // 0: nothing usable was captured for this block
@@ -28,16 +29,18 @@ bool OutputGuardEnabledFromEnvironment();
 void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels);
 
 // Copies the block's input aside; a block longer than the capture is not captured.
-void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn, int32_t nFrames) noexcept;
+void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn,
+                       int32_t nFrames) noexcept;
 
 // True when every sample of every channel is a number within the float range.
 bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept;
 
 // Overwrites every output channel with its captured input (mono input feeds
 // every channel), bad captured samples as 0; silence when this block was not captured.
-void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_t nOut, int32_t nFrames) noexcept;
+void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_t nOut,
+                        int32_t nFrames) noexcept;
 
 // The plug-in's own bypass: input channels to their outputs, further outputs
 // copy output 0 (silence when there is no input).
-void CopyInputToOutput(const double* const* inputs, int32_t nIn, double* const* outputs, int32_t nOut,
-                       int32_t nFrames) noexcept;
+void CopyInputToOutput(const double* const* inputs, int32_t nIn, double* const* outputs,
+                       int32_t nOut, int32_t nFrames) noexcept;

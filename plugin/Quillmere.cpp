@@ -78,7 +78,8 @@ std::vector<int> GetModelRows(int model) {
   std::vector<int> rows;
   if (model < 0 || model >= kNumModels) return rows;
   for (int i = 0; i < kModelRowCount; ++i)
-    if (std::strcmp(ModelTable[static_cast<size_t>(i)].model, kModelNames[model]) == 0) rows.push_back(i);
+    if (std::strcmp(ModelTable[static_cast<size_t>(i)].model, kModelNames[model]) == 0)
+      rows.push_back(i);
   return rows;
 }
 
@@ -89,8 +90,7 @@ void FormatOutputDb(double value, std::string& text) {
     SetText(text, "%+.1f dB", value);
 }
 
-Quillmere::Quillmere(const InstanceInfo& info)
-    : IPlugVST3(info, MakeConfig()) {
+Quillmere::Quillmere(const InstanceInfo& info) : IPlugVST3(info, MakeConfig()) {
   mOutputGuard.enabled = OutputGuardEnabledFromEnvironment();
   DefineParameters();
   // The first OnReset reports the real tail.
@@ -117,12 +117,14 @@ void Quillmere::DefineParameters() {
   for (const DecayNote& note : DecayNoteTable) decayNotes.emplace_back(note.text);
 
   GetParam(kParamBypass)->InitBool("Bypass", false);
-  GetParam(kParamModel)->InitEnum("Model", 0, kNumModels, "", 0, "", {"Plate", "Hall", "Room", "Special"});
+  GetParam(kParamModel)
+      ->InitEnum("Model", 0, kNumModels, "", 0, "", {"Plate", "Hall", "Room", "Special"});
   GetParam(kParamVariant)->InitInt("Variant", 1, 1, 3);
   GetParam(kParamMix)->InitDouble("Mix", 100.0, 0.0, 100.0, 0.1, "%");
-  GetParam(kParamDecay)->InitDouble("Decay", 1.0, 0.04, 25.0, 0.001, "", 0, "", IParam::ShapeExp(),
-                                    IParam::kUnitCustom,
-                                    [this](double value, std::string& text) { DecayDisplayFunc(value, text); });
+  GetParam(kParamDecay)
+      ->InitDouble("Decay", 1.0, 0.04, 25.0, 0.001, "", 0, "", IParam::ShapeExp(),
+                   IParam::kUnitCustom,
+                   [this](double value, std::string& text) { DecayDisplayFunc(value, text); });
   GetParam(kParamPreDelay)->InitDouble("Pre-delay", 0.0, 0.0, 250.0, 0.1, "ms");
   GetParam(kParamSync)->InitBool("Sync", false);
   GetParam(kParamPreDelayNote)->InitEnum("Pre-delay note", 0, preDelayNotes);
@@ -136,11 +138,12 @@ void Quillmere::DefineParameters() {
   GetParam(kParamWidth)->InitDouble("Width", 0.0, -100.0, 100.0, 1.0, "");
   GetParam(kParamDuck)->InitDouble("Duck", 0.0, 0.0, 24.0, 0.1, "dB");
   GetParam(kParamDuck)->SetDisplayText(0.0, "Off");
-  GetParam(kParamDuckRelease)->InitDouble("Duck release", 400.0, 50.0, 2000.0, 1.0, "ms", 0, "",
-                                          IParam::ShapeExp());
+  GetParam(kParamDuckRelease)
+      ->InitDouble("Duck release", 400.0, 50.0, 2000.0, 1.0, "ms", 0, "", IParam::ShapeExp());
   GetParam(kParamDecayNote)->InitEnum("Decay note", 7, decayNotes);
-  GetParam(kParamOutput)->InitDouble("Output", 0.0, -24.0, 24.0, 0.1, "", 0, "", IParam::ShapeLinear(),
-                                     IParam::kUnitCustom, &Quillmere::OutputDisplayFunc);
+  GetParam(kParamOutput)
+      ->InitDouble("Output", 0.0, -24.0, 24.0, 0.1, "", 0, "", IParam::ShapeLinear(),
+                   IParam::kUnitCustom, &Quillmere::OutputDisplayFunc);
 }
 
 Steinberg::tresult PLUGIN_API Quillmere::initialize(Steinberg::FUnknown* context) {
@@ -152,11 +155,12 @@ Steinberg::tresult PLUGIN_API Quillmere::initialize(Steinberg::FUnknown* context
         reaper) {
       // The reference queryInterface added is kept for the instance's lifetime.
       mReaperHost = reaper;
-      mGetSetMediaTrackInfo_String =
-          reinterpret_cast<GetSetMediaTrackInfo_StringFunc>(reaper->getReaperApi("GetSetMediaTrackInfo_String"));
-      mGetMediaTrackInfo_Value =
-          reinterpret_cast<GetMediaTrackInfo_ValueFunc>(reaper->getReaperApi("GetMediaTrackInfo_Value"));
-      mColorFromNative = reinterpret_cast<ColorFromNativeFunc>(reaper->getReaperApi("ColorFromNative"));
+      mGetSetMediaTrackInfo_String = reinterpret_cast<GetSetMediaTrackInfo_StringFunc>(
+          reaper->getReaperApi("GetSetMediaTrackInfo_String"));
+      mGetMediaTrackInfo_Value = reinterpret_cast<GetMediaTrackInfo_ValueFunc>(
+          reaper->getReaperApi("GetMediaTrackInfo_Value"));
+      mColorFromNative =
+          reinterpret_cast<ColorFromNativeFunc>(reaper->getReaperApi("ColorFromNative"));
     }
   }
   return IPlugVST3::initialize(context);
@@ -180,8 +184,8 @@ double Quillmere::GetEffectiveDecayMultiplier() const {
   const ModelRow& row = ModelTable[static_cast<size_t>(GetCurrentModelRow())];
   const double multiplier =
       EffectiveDecay(row, GetParam(kParamDecay)->Value(), GetParam(kParamSync)->Value() >= 0.5,
-                     static_cast<int>(GetParam(kParamDecayNote)->Value()), GetTempo(), GetTimeSigNum(),
-                     GetTimeSigDenom());
+                     static_cast<int>(GetParam(kParamDecayNote)->Value()), GetTempo(),
+                     GetTimeSigNum(), GetTimeSigDenom());
   return ClampToRowBounds(multiplier, row.rt60[4]);
 }
 

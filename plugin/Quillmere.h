@@ -174,8 +174,9 @@ private:
   // first so that they go last.
 
   // --- Processing chain: the audio thread's own, prepared by OnReset ---------------------
-  void ProcessSubBlock(iplug::sample** inputs, int nIn, iplug::sample** outputs, int nOut, int offset, int n,
-                       double targetDry, double targetWet, bool& wetBroken) noexcept;
+  void ProcessSubBlock(iplug::sample** inputs, int nIn, iplug::sample** outputs, int nOut,
+                       int offset, int n, double targetDry, double targetWet,
+                       bool& wetBroken) noexcept;
 
   ReverbEngine mReverbEngine;
   PreDelayLine mPreDelayLine;
@@ -191,7 +192,8 @@ private:
   // Written by the audio thread every block (the value, then the counter); read by the editor.
   std::atomic<float> mDuckMeterDb{0.0f};
   std::atomic<int32_t> mDuckMeterCounter{0};
-  static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
+  static_assert(std::atomic<float>::is_always_lock_free &&
+                std::atomic<int32_t>::is_always_lock_free);
 
   // Work buffers of one sub-block, all of the prepared block size; an empty
   // mMonoInput means OnReset has not run and blocks pass through.

@@ -7,14 +7,12 @@
 #include "framework/graphics/IGraphics.h"
 #include "plugin/EditorSizeRules.h"
 
-bool Quillmere::ConstrainEditorResize(int& width, int& height) const
-{
+bool Quillmere::ConstrainEditorResize(int& width, int& height) const {
   const iplug::IGraphics* ui = GetUI();
   return ConstrainEditorSize(width, height, ui ? ui->GetPlatformWindowScale() : mScreenScale);
 }
 
-void Quillmere::OnParentWindowResize(int width, int height)
-{
+void Quillmere::OnParentWindowResize(int width, int height) {
   iplug::IGraphics* ui = GetUI();
   if (!ui) return;
   const float screenScale = ui->GetPlatformWindowScale();
@@ -28,8 +26,7 @@ void Quillmere::OnParentWindowResize(int width, int height)
   mEditorHeight = height;
 }
 
-void Quillmere::SetEditorScale(float scale)
-{
+void Quillmere::SetEditorScale(float scale) {
   int width = RoundEditorPixels(scale * static_cast<float>(kEditorDesignWidth));
   int height = RoundEditorPixels(scale * static_cast<float>(kEditorDesignHeight));
   ConstrainEditorResize(width, height);
@@ -40,13 +37,9 @@ void Quillmere::SetEditorScale(float scale)
   ui->Resize(kEditorDesignWidth, kEditorDesignHeight, drawScale, true);
 }
 
-void Quillmere::OnUIOpen()
-{
+void Quillmere::OnUIOpen() {
   mDisplayFeedEnabled.store(true);
   SendCurrentParamValuesFromDelegate();
 }
 
-void Quillmere::OnUIClose()
-{
-  mDisplayFeedEnabled.store(false);
-}
+void Quillmere::OnUIClose() { mDisplayFeedEnabled.store(false); }

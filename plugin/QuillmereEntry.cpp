@@ -18,8 +18,9 @@ iplug::IPlugVST3Factory* BuildFactory() {
   const PFactoryInfo factoryInfo("Tallowmoor", kFactoryUrl, "", PFactoryInfo::kUnicode);
   TUID classId;
   iplug::MakeVST3ClassId(iplug::FourCC("Tlmr"), iplug::FourCC("TmQm"), classId);
-  const PClassInfo2 classInfo(classId, PClassInfo::kManyInstances, kVstAudioEffectClass, "Quillmere",
-                              Vst::kSimpleModeSupported, "Fx|Reverb", "", "1.2.1", "VST 3.8.1");
+  const PClassInfo2 classInfo(classId, PClassInfo::kManyInstances, kVstAudioEffectClass,
+                              "Quillmere", Vst::kSimpleModeSupported, "Fx|Reverb", "", "1.2.1",
+                              "VST 3.8.1");
   return new iplug::IPlugVST3Factory(factoryInfo, classInfo, &iplug::MakeInstance<Quillmere>);
 }
 
@@ -27,7 +28,9 @@ iplug::IPlugVST3Factory* BuildFactory() {
 
 extern "C" {
 
-SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() { return iplug::AcquireFactory(&BuildFactory); }
+SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
+  return iplug::AcquireFactory(&BuildFactory);
+}
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) {
   (void)sharedLibraryHandle;

@@ -19,41 +19,34 @@ namespace {
 constexpr int kTitleControlTag = 0;
 constexpr int kStatusControlTag = 1;
 constexpr int kReaperNameBytes = 512;
-constexpr std::size_t kTitleMaxChars = 560;       // "#number: " and a full REAPER name
+constexpr std::size_t kTitleMaxChars = 560; // "#number: " and a full REAPER name
 constexpr std::size_t kNumberTitleMaxChars = 32;
-constexpr int kReaperOwnColourBit = 0x1000000;    // I_CUSTOMCOLOR: the track has its own colour
+constexpr int kReaperOwnColourBit = 0x1000000; // I_CUSTOMCOLOR: the track has its own colour
 // Relative change of a parameter that counts as a modification of the preset.
 constexpr double kModifiedTolerance = 0.000001;
 
 // A REAPER double as an int, truncated; a value no int holds gives 0.
-int TruncatedToInt(double value)
-{
+int TruncatedToInt(double value) {
   if (!(std::fabs(value) < 2147483647.0)) return 0;
   return static_cast<int>(value);
 }
 
-int ColourByte(int value)
-{
-  return std::clamp(value, 0, 255);
-}
+int ColourByte(int value) { return std::clamp(value, 0, 255); }
 
-std::string Formatted(std::size_t maxChars, const char* format, auto... args)
-{
+std::string Formatted(std::size_t maxChars, const char* format, auto... args) {
   char buffer[kTitleMaxChars + 1];
   std::snprintf(buffer, std::min(maxChars, kTitleMaxChars) + 1, format, args...);
   return buffer;
 }
 
-void SetControlText(IGraphics& ui, int tag, const char* text)
-{
+void SetControlText(IGraphics& ui, int tag, const char* text) {
   if (auto* control = dynamic_cast<iplug::igraphics::ITextControl*>(ui.GetControlWithTag(tag)))
     control->SetStr(text);
 }
 
 } // namespace
 
-void Quillmere::OnIdle()
-{
+void Quillmere::OnIdle() {
   IGraphics* ui = GetUI();
   if (ui) mScreenScale = ui->GetPlatformWindowScale();
 
@@ -108,11 +101,14 @@ void Quillmere::OnIdle()
   if (!titleFromReaper) {
     const iplug::ChannelContextInfo channel = GetChannelContext();
     if (!channel.name.empty())
-      title = Formatted(kTitleMaxChars, "#%" PRId64 ": %s", static_cast<int64_t>(channel.index), channel.name.c_str());
+      title = Formatted(kTitleMaxChars, "#%" PRId64 ": %s", static_cast<int64_t>(channel.index),
+                        channel.name.c_str());
   }
   if (title != mTrackTitle) {
     mTrackTitle = title;
-    if (ui) SetControlText(*ui, kTitleControlTag, mTrackTitle.empty() ? "QUILLMERE" : mTrackTitle.c_str());
+    if (ui)
+      SetControlText(*ui, kTitleControlTag,
+                     mTrackTitle.empty() ? "QUILLMERE" : mTrackTitle.c_str());
   }
 
   // Taken out first, so a later tick never starts the same save again.
@@ -142,10 +138,11 @@ void Quillmere::OnIdle()
   }
 
   if (ui) {
-    const std::string status = std::string(GetPluginName()) + " " + GetPluginVersionStr() + " \xC2\xB7 " +
-                               std::to_string(GetLatency()) + " samples latency";
+    const std::string status = std::string(GetPluginName()) + " " + GetPluginVersionStr() +
+                               " \xC2\xB7 " + std::to_string(GetLatency()) + " samples latency";
     if (status != mStatusText) {
-      if (auto* control = dynamic_cast<iplug::igraphics::ITextControl*>(ui->GetControlWithTag(kStatusControlTag))) {
+      if (auto* control = dynamic_cast<iplug::igraphics::ITextControl*>(
+              ui->GetControlWithTag(kStatusControlTag))) {
         control->SetStr(status.c_str());
         mStatusText = status;
       }

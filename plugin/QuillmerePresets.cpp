@@ -35,14 +35,12 @@ constexpr const char* kDeleteFailed = "Could not delete the preset: ";
 constexpr float kWindowScaleTolerance = 0.01f;
 
 // Something, of any kind, at the path (links followed).
-bool SomethingExistsAt(const fs::path& path)
-{
+bool SomethingExistsAt(const fs::path& path) {
   std::error_code error;
   return !path.empty() && fs::exists(fs::status(path, error)) && !error;
 }
 
-std::string TrimmedName(const std::string& name)
-{
+std::string TrimmedName(const std::string& name) {
   const std::size_t first = name.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return name.substr(first, name.find_last_not_of(" \t") - first + 1);
@@ -52,8 +50,7 @@ std::string TrimmedName(const std::string& name)
 
 // --- The factory list ---------------------------------------------------------------
 
-std::vector<PresetRecord> MakeFactoryPresets()
-{
+std::vector<PresetRecord> MakeFactoryPresets() {
   // The plug-in ships no factory presets; the list and its uses stay in place.
   std::vector<PresetRecord> presets;
   if (presets.size() > 1)
@@ -62,14 +59,12 @@ std::vector<PresetRecord> MakeFactoryPresets()
   return presets;
 }
 
-const std::vector<PresetRecord>& FactoryPresets()
-{
+const std::vector<PresetRecord>& FactoryPresets() {
   static const std::vector<PresetRecord> presets = MakeFactoryPresets();
   return presets;
 }
 
-std::vector<std::string> FactoryPresetNames()
-{
+std::vector<std::string> FactoryPresetNames() {
   std::vector<std::string> names;
   for (const PresetRecord& preset : FactoryPresets()) names.push_back(preset.name);
   return names;
@@ -77,16 +72,14 @@ std::vector<std::string> FactoryPresetNames()
 
 // --- Files ------------------------------------------------------------------------------
 
-bool DeleteFileOrError(const fs::path& path, std::string& error)
-{
+bool DeleteFileOrError(const fs::path& path, std::string& error) {
   std::error_code code;
   if (fs::remove(path, code) && !code) return true;
   error = "could not delete " + PathToUtf8ForMessage(path.filename());
   return false;
 }
 
-fs::path Quillmere::UserPresetsDir()
-{
+fs::path Quillmere::UserPresetsDir() {
   std::string appData;
   iplug::AppSupportPath(appData);
   // Without a home folder there is no preset folder; a relative one would land
@@ -94,8 +87,7 @@ fs::path Quillmere::UserPresetsDir()
   return appData.empty() ? fs::path() : UserPresetsDirIn(fs::path(appData));
 }
 
-std::vector<PresetRecord> Quillmere::ListUserPresets() const
-{
+std::vector<PresetRecord> Quillmere::ListUserPresets() const {
   try {
     return ReadPresetFolder(kPresetFormat, UserPresetsDir());
   } catch (const std::exception&) {
@@ -105,28 +97,25 @@ std::vector<PresetRecord> Quillmere::ListUserPresets() const
 
 // --- Current preset -----------------------------------------------------------------
 
-std::string Quillmere::CurrentPresetName() const
-{
+std::string Quillmere::CurrentPresetName() const {
   const std::lock_guard lock(mPresetMutex);
   return mCurrentPresetName;
 }
 
-bool Quillmere::IsCurrentPresetFactory() const
-{
+bool Quillmere::IsCurrentPresetFactory() const {
   const std::lock_guard lock(mPresetMutex);
   return mCurrentPresetIsFactory;
 }
 
-void Quillmere::ResetPresetBaseline(bool carry)
-{
+void Quillmere::ResetPresetBaseline(bool carry) {
   mPresetModifiedCarry = carry;
   mPresetBaseline.clear();
   mPresetModified = false;
   mTakePresetBaseline.store(true);
 }
 
-EMsgBoxResult Quillmere::ShowPresetMessage(const std::string& text, const char* title, EMsgBoxType type)
-{
+EMsgBoxResult Quillmere::ShowPresetMessage(const std::string& text, const char* title,
+                                           EMsgBoxType type) {
   iplug::IGraphics* ui = GetUI();
   if (!ui) return type == kMB_OK ? iplug::igraphics::kOK : iplug::igraphics::kNO;
   if (mPresetMessageBoxHook) return mPresetMessageBoxHook(text, title, type);
@@ -135,17 +124,18 @@ EMsgBoxResult Quillmere::ShowPresetMessage(const std::string& text, const char* 
 
 // --- Loading ------------------------------------------------------------------------------
 
-void Quillmere::LoadPresetState(const PresetRecord& record, bool factory)
-{
+void Quillmere::LoadPresetState(const PresetRecord& record, bool factory) {
   int32_t magic = 0;
   if (record.state.size() >= sizeof magic) std::memcpy(&magic, record.state.data(), sizeof magic);
   if (record.state.size() < sizeof magic || magic != kStateChunkMagic) {
-    ShowPresetMessage(std::string(kLoadFailed) + "it does not hold a Quillmere state.", kLoadTitle, kMB_OK);
+    ShowPresetMessage(std::string(kLoadFailed) + "it does not hold a Quillmere state.", kLoadTitle,
+                      kMB_OK);
     return;
   }
 
   IByteChunk chunk;
-  if (chunk.PutBytes(record.state.data(), static_cast<int>(record.state.size())) == 0) throw std::bad_alloc();
+  if (chunk.PutBytes(record.state.data(), static_cast<int>(record.state.size())) == 0)
+    throw std::bad_alloc();
   mLoadingFactoryPreset = factory;
   const int end = UnserializeState(chunk, 0);
   mLoadingFactoryPreset = false;
@@ -163,13 +153,16 @@ void Quillmere::LoadPresetState(const PresetRecord& record, bool factory)
   SendCurrentParamValuesFromDelegate();
 
   if (!factory && mStoredEditorWidth > 0) {
-    const float storedScale = static_cast<float>(mStoredEditorWidth) / static_cast<float>(kEditorDesignWidth);
+    const float storedScale =
+        static_cast<float>(mStoredEditorWidth) / static_cast<float>(kEditorDesignWidth);
     float windowScale = 1.f;
     if (const iplug::IGraphics* ui = GetUI())
-      windowScale = static_cast<float>(static_cast<int>(static_cast<float>(ui->Width()) * ui->GetDrawScale())) /
+      windowScale = static_cast<float>(
+                        static_cast<int>(static_cast<float>(ui->Width()) * ui->GetDrawScale())) /
                     static_cast<float>(kEditorDesignWidth);
     else if (mEditorWidth > 0)
-      windowScale = static_cast<float>(mEditorWidth) / (mScreenScale * static_cast<float>(kEditorDesignWidth));
+      windowScale = static_cast<float>(mEditorWidth) /
+                    (mScreenScale * static_cast<float>(kEditorDesignWidth));
     if (std::fabs(storedScale - windowScale) > kWindowScaleTolerance) SetEditorScale(storedScale);
   }
 
@@ -182,8 +175,7 @@ void Quillmere::LoadPresetState(const PresetRecord& record, bool factory)
   ResetPresetBaseline(false);
 }
 
-void Quillmere::LoadUserPreset(const PresetRecord& record)
-{
+void Quillmere::LoadUserPreset(const PresetRecord& record) {
   // The file again, not the listed copy: changes since the listing take effect.
   PresetRecord fresh;
   std::string error;
@@ -194,8 +186,7 @@ void Quillmere::LoadUserPreset(const PresetRecord& record)
   LoadPresetState(fresh, false);
 }
 
-void Quillmere::TryLoadUserPreset(const PresetRecord& record)
-{
+void Quillmere::TryLoadUserPreset(const PresetRecord& record) {
   try {
     LoadUserPreset(record);
   } catch (const std::exception& e) {
@@ -203,8 +194,7 @@ void Quillmere::TryLoadUserPreset(const PresetRecord& record)
   }
 }
 
-void Quillmere::LoadFactoryPreset(const std::string& name)
-{
+void Quillmere::LoadFactoryPreset(const std::string& name) {
   try {
     for (const PresetRecord& preset : FactoryPresets()) {
       if (preset.name == name) {
@@ -219,12 +209,12 @@ void Quillmere::LoadFactoryPreset(const std::string& name)
 
 // --- Saving --------------------------------------------------------------------------------
 
-void RequestPresetSave(Quillmere& plugin, const std::string& name)
-{
+void RequestPresetSave(Quillmere& plugin, const std::string& name) {
   try {
     // Only a file that holds a preset of this very name can be in the way.
     if (name != plugin.CurrentPresetName() || plugin.IsCurrentPresetFactory()) {
-      if (SomethingExistsAt(ChooseUserPresetPath(kPresetFormat, Quillmere::UserPresetsDir(), name))) {
+      if (SomethingExistsAt(
+              ChooseUserPresetPath(kPresetFormat, Quillmere::UserPresetsDir(), name))) {
         plugin.mPendingPresetSave = name;
         return;
       }
@@ -236,8 +226,7 @@ void RequestPresetSave(Quillmere& plugin, const std::string& name)
   plugin.TrySavePreset(name, false);
 }
 
-void Quillmere::TrySavePreset(const std::string& name, bool askBeforeReplacing)
-{
+void Quillmere::TrySavePreset(const std::string& name, bool askBeforeReplacing) {
   try {
     SavePreset(name, askBeforeReplacing);
   } catch (const std::exception& e) {
@@ -245,13 +234,13 @@ void Quillmere::TrySavePreset(const std::string& name, bool askBeforeReplacing)
   }
 }
 
-void Quillmere::SavePreset(const std::string& name, bool askBeforeReplacing)
-{
+void Quillmere::SavePreset(const std::string& name, bool askBeforeReplacing) {
   const std::string trimmed = TrimmedName(name);
   if (trimmed.empty()) return;
   const fs::path folder = UserPresetsDir();
 
-  if (askBeforeReplacing && SomethingExistsAt(ChooseUserPresetPath(kPresetFormat, folder, trimmed))) {
+  if (askBeforeReplacing &&
+      SomethingExistsAt(ChooseUserPresetPath(kPresetFormat, folder, trimmed))) {
     const std::string question = "A preset named \"" + trimmed + "\" already exists. Replace it?";
     if (ShowPresetMessage(question, kSaveTitle, kMB_YESNO) != iplug::igraphics::kYES) return;
   }
@@ -293,22 +282,22 @@ void Quillmere::SavePreset(const std::string& name, bool askBeforeReplacing)
   }
   if (!saved) {
     restore();
-    ShowPresetMessage(kSaveFailed + (error.empty() ? std::string("the state could not be taken") : error), kSaveTitle,
-                      kMB_OK);
+    ShowPresetMessage(
+        kSaveFailed + (error.empty() ? std::string("the state could not be taken") : error),
+        kSaveTitle, kMB_OK);
   }
 }
 
 // --- Deleting ------------------------------------------------------------------------------
 
-void Quillmere::DeletePreset(const PresetRecord& record)
-{
+void Quillmere::DeletePreset(const PresetRecord& record) {
   // The current preset stays current even when its file goes.
   std::string error;
-  if (!DeleteFileOrError(record.path, error)) ShowPresetMessage(kDeleteFailed + error, kDeleteTitle, kMB_OK);
+  if (!DeleteFileOrError(record.path, error))
+    ShowPresetMessage(kDeleteFailed + error, kDeleteTitle, kMB_OK);
 }
 
-void Quillmere::TryDeletePreset(const PresetRecord& record)
-{
+void Quillmere::TryDeletePreset(const PresetRecord& record) {
   try {
     DeletePreset(record);
   } catch (const std::exception& e) {

@@ -15,8 +15,8 @@ namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kMinusThreeDb = 0.7071067811865476; // folds the wet pair into one output
 constexpr double kMixGlideHz = 150.0;                // corner of the mix gains' one-pole glide
-constexpr double kTempoWatchSeconds = 0.25;          // at most one tempo-driven rebuild per quarter second
-constexpr int32_t kHeadLength = 4096;                // the convolver's zero-latency head
+constexpr double kTempoWatchSeconds = 0.25; // at most one tempo-driven rebuild per quarter second
+constexpr int32_t kHeadLength = 4096;       // the convolver's zero-latency head
 constexpr double kMaxPreDelayMs = 1000.0;
 constexpr double kMinFrequency = 20.0, kMaxFrequency = 20000.0;
 constexpr double kMinEqGainDb = -12.0, kMaxEqGainDb = 12.0;
@@ -30,8 +30,7 @@ double MixAngle(double mixPercent) { return mixPercent / 100.0 * kHalfPi; }
 
 } // namespace
 
-void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
-{
+void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
   const ScopedDenormalFlush denormals; // the host's word comes back on every way out
   nFrames = std::max(nFrames, 0);
   const int nIn = NChannelsConnected(kInput);
@@ -58,8 +57,10 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
     const double preDelayMs = sync ? PreDelayNoteMs(GetParam(kParamPreDelayNote)->Int(), tempo)
                                    : GetParam(kParamPreDelay)->Value();
     if (!mPreDelayLine.buffer.empty()) {
-      const double ms = std::isfinite(preDelayMs) ? std::clamp(preDelayMs, 0.0, kMaxPreDelayMs) : 0.0;
-      const uint64_t delay = static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
+      const double ms =
+          std::isfinite(preDelayMs) ? std::clamp(preDelayMs, 0.0, kMaxPreDelayMs) : 0.0;
+      const uint64_t delay =
+          static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
       mPreDelayLine.targetDelay = std::min<uint64_t>(delay, mPreDelayLine.buffer.size() - 2);
     }
 
@@ -73,8 +74,7 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
     eq.midQ = std::clamp(GetParam(kParamMidQ)->Value(), kMinQ, kMaxQ);
 
     float width = static_cast<float>(GetParam(kParamWidth)->Value() / 100.0);
-    if (!std::isfinite(width))
-      width = 0.0f;
+    if (!std::isfinite(width)) width = 0.0f;
     mWidthStage.amount = std::clamp(width, -1.0f, 1.0f);
 
     mDuck.amountDb = std::clamp(GetParam(kParamDuck)->Value(), 0.0, kMaxDuckDb);
@@ -83,8 +83,8 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
     // Longer blocks than prepared go through in pieces: nothing is lost.
     const int subBlock = static_cast<int>(mMonoInput.size());
     for (int offset = 0; offset < nFrames; offset += subBlock)
-      ProcessSubBlock(inputs, nIn, outputs, nOut, offset, std::min(nFrames - offset, subBlock), targetDry,
-                      targetWet, wetBroken);
+      ProcessSubBlock(inputs, nIn, outputs, nOut, offset, std::min(nFrames - offset, subBlock),
+                      targetDry, targetWet, wetBroken);
 
     mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
     mOutputGain.Process(outputs, nOut, nFrames);
@@ -97,8 +97,7 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
     mWidthStage.Reset();
     ClearDuckState(mDuck);
     // Broken input alone is the input's fault: the engine zeroes it before convolving.
-    if (wetBroken)
-      mReverbEngine.DiscardSlots();
+    if (wetBroken) mReverbEngine.DiscardSlots();
   }
 
   mDuckMeterDb.store(processed && mDuck.gainDb < 0.0 ? static_cast<float>(-mDuck.gainDb) : 0.0f,
@@ -106,9 +105,9 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
   mDuckMeterCounter.fetch_add(1, std::memory_order_release);
 }
 
-void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int nOut, int offset, int n,
-                                double targetDry, double targetWet, bool& wetBroken) noexcept
-{
+void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int nOut, int offset,
+                                int n, double targetDry, double targetWet,
+                                bool& wetBroken) noexcept {
   double* const mono = mMonoInput.data();
   double* const delayed = mDelayedInput.data();
   double* const wetLeft = mWetLeft.data();
@@ -117,8 +116,7 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
   const double* const in1 = nIn >= 2 ? inputs[1] + offset : nullptr;
 
   if (in1) {
-    for (int k = 0; k < n; ++k)
-      mono[k] = (in0[k] + in1[k]) / 2.0;
+    for (int k = 0; k < n; ++k) mono[k] = (in0[k] + in1[k]) / 2.0;
   } else if (in0) {
     std::copy(in0, in0 + n, mono);
   } else {
@@ -146,8 +144,7 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
   double* const out1 = nOut >= 2 ? outputs[1] + offset : nullptr;
   // Ducking off and fully recovered: the gain is exactly 1 for the whole sub-block.
   const bool duckIdle = mDuck.amountDb <= 0.0 && mDuck.gainDb == 0.0;
-  if (duckIdle && n > 0)
-    DuckGain(mDuck, 0.0); // clears the followers, as every sample would
+  if (duckIdle && n > 0) DuckGain(mDuck, 0.0); // clears the followers, as every sample would
   for (int k = 0; k < n; ++k) {
     const double x0 = in0 ? in0[k] : 0.0;
     const double x1 = in1 ? in1[k] : x0;
@@ -171,13 +168,11 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
     WriteDisplayFifo(mDisplayFifo, wetLeft, wetRight, n);
 }
 
-void Quillmere::OnReset()
-{
+void Quillmere::OnReset() {
   const int32_t blockSize = std::max(GetBlockSize(), 1);
   const double fs = GetSampleRate();
   // Same set-up: keep everything, the sounding impulse responses included.
-  if (!mMonoInput.empty() && blockSize == mPreparedBlockSize && fs == mPreparedSampleRate)
-    return;
+  if (!mMonoInput.empty() && blockSize == mPreparedBlockSize && fs == mPreparedSampleRate) return;
 
   try {
     mPreparedBlockSize = blockSize;
@@ -190,11 +185,12 @@ void Quillmere::OnReset()
     const int row = GetCurrentModelRow();
     const double decay =
         EffectiveDecay(ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
-                       IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), GetTempo(), GetTimeSigNum(),
-                       GetTimeSigDenom());
+                       IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), GetTempo(),
+                       GetTimeSigNum(), GetTimeSigDenom());
     mReverbEngine.Prepare(fs, blockSize, row, decay, false);
 
-    const int32_t interval = static_cast<int32_t>(std::max(std::lround(kTempoWatchSeconds * fs), 1L));
+    const int32_t interval =
+        static_cast<int32_t>(std::max(std::lround(kTempoWatchSeconds * fs), 1L));
     mTempoWatch.interval = interval;
     mTempoWatch.counter = interval;
     mTempoWatch.lastTempo = GetTempo();
@@ -222,27 +218,25 @@ void Quillmere::OnReset()
   }
 }
 
-void Quillmere::OnParamChange(int paramIdx)
-{
+void Quillmere::OnParamChange(int paramIdx) {
   switch (paramIdx) {
-  case kParamModel:
-  case kParamVariant:
-  case kParamDecay:
-  case kParamSync:
-  case kParamDecayNote:
-    RequestImpulseRebuild(GetTempo(), GetTimeSigNum(), GetTimeSigDenom());
-    break;
-  default:
-    break; // read afresh by the next block
+    case kParamModel:
+    case kParamVariant:
+    case kParamDecay:
+    case kParamSync:
+    case kParamDecayNote:
+      RequestImpulseRebuild(GetTempo(), GetTimeSigNum(), GetTimeSigDenom());
+      break;
+    default:
+      break; // read afresh by the next block
   }
 }
 
-void Quillmere::RequestImpulseRebuild(double tempo, int numerator, int denominator) noexcept
-{
+void Quillmere::RequestImpulseRebuild(double tempo, int numerator, int denominator) noexcept {
   const int row = GetCurrentModelRow();
-  const double multiplier =
-      EffectiveDecay(ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
-                     IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), tempo, numerator, denominator);
+  const double multiplier = EffectiveDecay(
+      ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
+      IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), tempo, numerator, denominator);
   const auto [clampedRow, decay] = ClampDecay(row, multiplier);
   mReverbEngine.Request(clampedRow, decay);
 }

@@ -10,8 +10,7 @@
 
 using iplug::IByteChunk;
 
-bool Quillmere::SerializeState(IByteChunk& chunk) const
-{
+bool Quillmere::SerializeState(IByteChunk& chunk) const {
   StateChunkFields fields;
   fields.accent = mAccentScheme.load();
 
@@ -40,8 +39,7 @@ bool Quillmere::SerializeState(IByteChunk& chunk) const
   return WriteStateChunk(chunk, fields);
 }
 
-int Quillmere::UnserializeState(const IByteChunk& chunk, int startPos)
-{
+int Quillmere::UnserializeState(const IByteChunk& chunk, int startPos) {
   static_assert(kStateChunkValueSlots == kNumParams);
   StateChunkContents contents;
   if (ReadStateChunk(chunk, startPos, contents) == EStateChunkRead::kNotStateChunk)
@@ -49,15 +47,17 @@ int Quillmere::UnserializeState(const IByteChunk& chunk, int startPos)
   const bool complete = contents.end >= 0;
 
   if (!mLoadingFactoryPreset) {
-    const int accent = contents.accent >= kAccentGreen && contents.accent <= kAccentDawColor ? contents.accent
-                                                                                             : kAccentGreen;
+    const int accent = contents.accent >= kAccentGreen && contents.accent <= kAccentDawColor
+                           ? contents.accent
+                           : kAccentGreen;
     if (mAccentScheme.exchange(accent) != accent) mRestyleRequested.store(true);
   }
 
   int width = contents.width;
   int height = contents.height;
   if (width > 0 && height > 0 &&
-      std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) > kStoredEditorAspectTolerance) {
+      std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) >
+          kStoredEditorAspectTolerance) {
     width = kEditorDesignWidth;
     height = kEditorDesignHeight;
   }
@@ -75,7 +75,8 @@ int Quillmere::UnserializeState(const IByteChunk& chunk, int startPos)
   }
 
   for (int i = 0; i < kNumParams; ++i) GetParam(i)->SetToDefault();
-  for (int i = 0; i < contents.valuesRead; ++i) GetParam(i)->Set(contents.values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < contents.valuesRead; ++i)
+    GetParam(i)->Set(contents.values[static_cast<std::size_t>(i)]);
   if (!complete) return -1;
 
   {

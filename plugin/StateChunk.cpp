@@ -4,18 +4,15 @@ using iplug::IByteChunk;
 
 namespace {
 
-bool PutInt(IByteChunk& chunk, int32_t value)
-{
-  return chunk.Put(&value) > 0;
-}
+bool PutInt(IByteChunk& chunk, int32_t value) { return chunk.Put(&value) > 0; }
 
 } // namespace
 
-bool WriteStateChunk(IByteChunk& chunk, const StateChunkFields& fields)
-{
+bool WriteStateChunk(IByteChunk& chunk, const StateChunkFields& fields) {
   const std::string_view name = fields.name.substr(0, fields.name.find('\0'));
-  bool grew = PutInt(chunk, kStateChunkMagic) && PutInt(chunk, kStateChunkVersion) && PutInt(chunk, fields.accent) &&
-              PutInt(chunk, fields.width) && PutInt(chunk, fields.height) && chunk.PutStr(std::string(name)) > 0 &&
+  bool grew = PutInt(chunk, kStateChunkMagic) && PutInt(chunk, kStateChunkVersion) &&
+              PutInt(chunk, fields.accent) && PutInt(chunk, fields.width) &&
+              PutInt(chunk, fields.height) && chunk.PutStr(std::string(name)) > 0 &&
               PutInt(chunk, fields.modified ? 1 : 0) && PutInt(chunk, fields.factory ? 1 : 0) &&
               PutInt(chunk, static_cast<int32_t>(fields.values.size()));
   for (std::size_t i = 0; grew && i < fields.values.size(); ++i) {
@@ -25,8 +22,8 @@ bool WriteStateChunk(IByteChunk& chunk, const StateChunkFields& fields)
   return grew && PutInt(chunk, fields.hostBypass ? 1 : 0);
 }
 
-EStateChunkRead ReadStateChunk(const IByteChunk& chunk, int startPos, StateChunkContents& contents)
-{
+EStateChunkRead ReadStateChunk(const IByteChunk& chunk, int startPos,
+                               StateChunkContents& contents) {
   contents = StateChunkContents{};
   int32_t magic = 0;
   if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic)
@@ -52,7 +49,8 @@ EStateChunkRead ReadStateChunk(const IByteChunk& chunk, int startPos, StateChunk
     return EStateChunkRead::kNotStateChunk;
   }
 
-  if (const std::size_t nul = contents.name.find('\0'); nul != std::string::npos) contents.name.resize(nul);
+  if (const std::size_t nul = contents.name.find('\0'); nul != std::string::npos)
+    contents.name.resize(nul);
   contents.modified = modified != 0;
   contents.factory = factory != 0;
   contents.valueCount = count;

@@ -25,7 +25,7 @@ struct StateChunkFields {
   int32_t accent = 0;
   int32_t width = 0;
   int32_t height = 0;
-  std::string_view name;          // written up to its first NUL byte
+  std::string_view name; // written up to its first NUL byte
   bool modified = false;
   bool factory = false;
   std::span<const double> values; // plain values in parameter order
@@ -59,4 +59,5 @@ struct StateChunkContents {
 // Reads one chunk beginning at startPos. Never reads past the chunk's end and
 // sizes nothing by a field it has not checked against the bytes that remain.
 // [host's main thread or user-interface thread] allocates (the name)
-EStateChunkRead ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, StateChunkContents& contents);
+EStateChunkRead ReadStateChunk(const iplug::IByteChunk& chunk, int startPos,
+                               StateChunkContents& contents);

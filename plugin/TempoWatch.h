@@ -21,15 +21,15 @@ inline constexpr double kTempoChangeRatio = 0.0001;
 // Counts the block's samples; true when a change is acted on now, in which case
 // the new values are stored and the count starts again.
 inline bool TempoWatchStep(TempoWatch& watch, int32_t frames, double tempo, int32_t numerator,
-                           int32_t denominator) noexcept
-{
+                           int32_t denominator) noexcept {
   const int64_t counted = static_cast<int64_t>(watch.counter) + std::max(frames, 0);
   watch.counter = static_cast<int32_t>(std::min<int64_t>(counted, watch.interval));
   // Written so that a non-number on either side counts as a change.
-  const bool tempoSame = std::fabs(tempo - watch.lastTempo) <= std::fabs(watch.lastTempo) * kTempoChangeRatio;
-  const bool changed = !tempoSame || numerator != watch.lastNumerator || denominator != watch.lastDenominator;
-  if (!changed || watch.counter < watch.interval)
-    return false;
+  const bool tempoSame =
+      std::fabs(tempo - watch.lastTempo) <= std::fabs(watch.lastTempo) * kTempoChangeRatio;
+  const bool changed =
+      !tempoSame || numerator != watch.lastNumerator || denominator != watch.lastDenominator;
+  if (!changed || watch.counter < watch.interval) return false;
   watch.lastTempo = tempo;
   watch.lastNumerator = numerator;
   watch.lastDenominator = denominator;

@@ -15,6 +15,6 @@ bool WriteTextFileAtomically(const std::filesystem::path& target, std::string_vi
 // The same, with a test seam: beforeReplace runs once the temporary file is
 // complete and closed, just before the rename; returning false fails the write
 // there.
-bool WriteTextFileAtomically(const std::filesystem::path& target, std::string_view text,
-                             std::string& error,
-                             const std::function<bool(const std::filesystem::path& temporary)>& beforeReplace);
+bool WriteTextFileAtomically(
+    const std::filesystem::path& target, std::string_view text, std::string& error,
+    const std::function<bool(const std::filesystem::path& temporary)>& beforeReplace);

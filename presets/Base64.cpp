@@ -7,34 +7,25 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The 6-bit value of a base64 character, or -1.
-int SextetOf(char character)
-{
-  if (character >= 'A' && character <= 'Z')
-    return character - 'A';
-  if (character >= 'a' && character <= 'z')
-    return character - 'a' + 26;
-  if (character >= '0' && character <= '9')
-    return character - '0' + 52;
-  if (character == '+')
-    return 62;
-  if (character == '/')
-    return 63;
+int SextetOf(char character) {
+  if (character >= 'A' && character <= 'Z') return character - 'A';
+  if (character >= 'a' && character <= 'z') return character - 'a' + 26;
+  if (character >= '0' && character <= '9') return character - '0' + 52;
+  if (character == '+') return 62;
+  if (character == '/') return 63;
   return -1;
 }
 
 } // namespace
 
-std::string Base64Encode(std::span<const unsigned char> bytes)
-{
+std::string Base64Encode(std::span<const unsigned char> bytes) {
   std::string text;
   text.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t count = bytes.size() - i < 3 ? bytes.size() - i : 3;
     std::uint32_t value = static_cast<std::uint32_t>(bytes[i]) << 16;
-    if (count > 1)
-      value |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-    if (count > 2)
-      value |= bytes[i + 2];
+    if (count > 1) value |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (count > 2) value |= bytes[i + 2];
     text += kAlphabet[(value >> 18) & 63];
     text += kAlphabet[(value >> 12) & 63];
     text += count > 1 ? kAlphabet[(value >> 6) & 63] : '=';
@@ -43,11 +34,9 @@ std::string Base64Encode(std::span<const unsigned char> bytes)
   return text;
 }
 
-bool Base64Decode(std::string_view text, std::vector<unsigned char>& bytes)
-{
+bool Base64Decode(std::string_view text, std::vector<unsigned char>& bytes) {
   bytes.clear();
-  if (text.size() % 4 != 0)
-    return false;
+  if (text.size() % 4 != 0) return false;
   bytes.reserve(text.size() / 4 * 3);
   for (std::size_t group = 0; group < text.size(); group += 4) {
     int padding = 0;
@@ -66,10 +55,8 @@ bool Base64Decode(std::string_view text, std::vector<unsigned char>& bytes)
       value = value << 6 | static_cast<std::uint32_t>(sextet);
     }
     bytes.push_back(static_cast<unsigned char>(value >> 16));
-    if (padding < 2)
-      bytes.push_back(static_cast<unsigned char>(value >> 8));
-    if (padding == 0)
-      bytes.push_back(static_cast<unsigned char>(value));
+    if (padding < 2) bytes.push_back(static_cast<unsigned char>(value >> 8));
+    if (padding == 0) bytes.push_back(static_cast<unsigned char>(value));
   }
   return true;
 }

@@ -15,11 +15,9 @@ enum class ELineRead { kLine, kEnd, kTooLong };
 
 // Reads up to the next line feed, which is dropped; a last line without one
 // still counts. Every byte taken, line feeds included, comes out of the budget.
-ELineRead ReadLine(std::istream& input, std::string& line, std::size_t& budget)
-{
+ELineRead ReadLine(std::istream& input, std::string& line, std::size_t& budget) {
   line.clear();
-  if (!input)
-    return ELineRead::kEnd;
+  if (!input) return ELineRead::kEnd;
   std::streambuf* buffer = input.rdbuf();
   if (buffer == nullptr) {
     input.setstate(std::ios::failbit);
@@ -32,24 +30,19 @@ ELineRead ReadLine(std::istream& input, std::string& line, std::size_t& budget)
       input.setstate(tookAny ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
       return tookAny ? ELineRead::kLine : ELineRead::kEnd;
     }
-    if (budget == 0)
-      return ELineRead::kTooLong;
+    if (budget == 0) return ELineRead::kTooLong;
     --budget;
     tookAny = true;
-    if (character == '\n')
-      return ELineRead::kLine;
+    if (character == '\n') return ELineRead::kLine;
     line.push_back(static_cast<char>(character));
   }
 }
 
-void DropOneCarriageReturn(std::string& line)
-{
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
+void DropOneCarriageReturn(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
-std::string NotAPresetMessage(const PresetFormat& format, std::string_view fileName)
-{
+std::string NotAPresetMessage(const PresetFormat& format, std::string_view fileName) {
   std::string message = "not a ";
   message += format.productName;
   message += " preset: ";
@@ -57,16 +50,14 @@ std::string NotAPresetMessage(const PresetFormat& format, std::string_view fileN
   return message;
 }
 
-std::string NoStateMessage(std::string_view fileName)
-{
+std::string NoStateMessage(std::string_view fileName) {
   std::string message = "the preset has no readable state: ";
   message += fileName;
   return message;
 }
 
 // Reads at most limit + 1 bytes, so a caller can tell a file that is too large.
-std::string ReadAtMost(std::istream& input, std::size_t limit)
-{
+std::string ReadAtMost(std::istream& input, std::size_t limit) {
   std::string bytes(limit + 1, '\0');
   input.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(input.gcount()));
@@ -74,13 +65,11 @@ std::string ReadAtMost(std::istream& input, std::size_t limit)
 }
 
 // Windows text mode reads a CR LF pair as one LF; do the same so files read alike.
-std::string JoinCarriageReturnLineFeeds(const std::string& bytes)
-{
+std::string JoinCarriageReturnLineFeeds(const std::string& bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-      continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     text += bytes[i];
   }
   return text;
@@ -89,13 +78,11 @@ std::string JoinCarriageReturnLineFeeds(const std::string& bytes)
 } // namespace
 
 bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetRecord& record,
-                     std::string& error, std::string_view fileName)
-{
+                     std::string& error, std::string_view fileName) {
   std::size_t budget = kMaxPresetFileBytes;
   std::string line;
   ELineRead read = ReadLine(input, line, budget);
-  if (read == ELineRead::kLine)
-    DropOneCarriageReturn(line);
+  if (read == ELineRead::kLine) DropOneCarriageReturn(line);
   if (read != ELineRead::kLine || line != format.header) {
     error = NotAPresetMessage(format, fileName);
     return false;
@@ -106,8 +93,7 @@ bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetReco
   while ((read = ReadLine(input, line, budget)) == ELineRead::kLine) {
     DropOneCarriageReturn(line);
     const std::size_t equals = line.find('=');
-    if (line.empty() || equals == std::string::npos)
-      continue;
+    if (line.empty() || equals == std::string::npos) continue;
     const std::string_view key = std::string_view(line).substr(0, equals);
     const std::string_view value = std::string_view(line).substr(equals + 1);
     if (key == "name") {
@@ -117,8 +103,7 @@ bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetReco
       stateFound = Base64Decode(value, record.state) && !record.state.empty();
     }
   }
-  if (read == ELineRead::kTooLong)
-    stateFound = false;
+  if (read == ELineRead::kTooLong) stateFound = false;
   if (!stateFound) {
     error = NoStateMessage(fileName);
     return false;
@@ -127,16 +112,14 @@ bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetReco
 }
 
 bool ReadPresetFile(const PresetFormat& format, const std::filesystem::path& path,
-                    PresetRecord& record, std::string& error)
-{
+                    PresetRecord& record, std::string& error) {
   const std::string fileName = PathToUtf8(path.filename());
 
   // Only regular files are opened: a pipe or device named like a preset would
   // block or never end.
   std::error_code status;
   std::ifstream file;
-  if (std::filesystem::is_regular_file(path, status))
-    file.open(path, std::ios::binary);
+  if (std::filesystem::is_regular_file(path, status)) file.open(path, std::ios::binary);
 
   bool parsed = false;
   if (!file.is_open()) {
@@ -145,26 +128,22 @@ bool ReadPresetFile(const PresetFormat& format, const std::filesystem::path& pat
     const std::string bytes = ReadAtMost(file, kMaxPresetFileBytes);
     // A file over the limit is parsed as it is, so the parser's own limit
     // refuses it with the right message.
-    std::istringstream text(bytes.size() > kMaxPresetFileBytes ? bytes
-                                                               : JoinCarriageReturnLineFeeds(bytes));
+    std::istringstream text(
+        bytes.size() > kMaxPresetFileBytes ? bytes : JoinCarriageReturnLineFeeds(bytes));
     parsed = ParsePresetText(format, text, record, error, fileName);
   }
-  if (!parsed)
-    return false;
-  if (record.name.empty())
-    record.name = PathToUtf8(path.stem());
+  if (!parsed) return false;
+  if (record.name.empty()) record.name = PathToUtf8(path.stem());
   record.path = path;
   return true;
 }
 
 bool WritePresetFile(const PresetFormat& format, const std::filesystem::path& folder,
                      const std::string& name, std::span<const unsigned char> state,
-                     std::string& error)
-{
+                     std::string& error) {
   std::string cleanName = name;
   for (char& character : cleanName) {
-    if (character == '\n' || character == '\r')
-      character = ' ';
+    if (character == '\n' || character == '\r') character = ' ';
   }
   std::string text;
   text += format.header;

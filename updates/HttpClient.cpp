@@ -35,7 +35,8 @@ struct CurlFree {
   void operator()(CURLU* p) const { curl_url_cleanup(p); }
   void operator()(curl_slist* p) const { curl_slist_free_all(p); }
 };
-template <typename T> using CurlPtr = std::unique_ptr<T, CurlFree>;
+template <typename T>
+using CurlPtr = std::unique_ptr<T, CurlFree>;
 
 struct Transfer {
   std::string body;
@@ -111,7 +112,8 @@ CurlPtr<CURLU> SplitUrl(const std::string& url) {
 // Runs one transfer on a multi handle, so that an abort from another thread wakes it at once.
 class HttpRequestWait {
 public:
-  explicit HttpRequestWait(CURL* easy) : mEasy(easy), mMulti(curl_multi_init()), mSignal(tAbortSignal) {}
+  explicit HttpRequestWait(CURL* easy)
+    : mEasy(easy), mMulti(curl_multi_init()), mSignal(tAbortSignal) {}
   ~HttpRequestWait() {
     if (mSignal) {
       std::lock_guard lock(mSignal->mMutex);
@@ -160,7 +162,9 @@ void HttpAbortSignal::Abort() {
   if (mWaiting) curl_multi_wakeup(static_cast<CURLM*>(mWaiting));
 }
 
-HttpAbortScope::HttpAbortScope(HttpAbortSignal& signal) : mPrevious(tAbortSignal) { tAbortSignal = &signal; }
+HttpAbortScope::HttpAbortScope(HttpAbortSignal& signal) : mPrevious(tAbortSignal) {
+  tAbortSignal = &signal;
+}
 HttpAbortScope::~HttpAbortScope() { tAbortSignal = mPrevious; }
 
 HttpResult HttpRequest(const std::string& url, const std::optional<std::string>& body,
@@ -208,14 +212,16 @@ HttpResult HttpRequest(const std::string& url, const std::optional<std::string>&
   ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, timeout * kPhases) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                              static_cast<curl_off_t>(tallowmoor::updates::kMaxDocumentBytes)) == CURLE_OK;
+                              static_cast<curl_off_t>(tallowmoor::updates::kMaxDocumentBytes)) ==
+                 CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK;
   if (body) {
     ok = ok && curl_easy_setopt(h, CURLOPT_POST, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                                static_cast<curl_off_t>(body->size())) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data()) == CURLE_OK;
   } else {
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -227,7 +233,9 @@ HttpResult HttpRequest(const std::string& url, const std::optional<std::string>&
     if (!wait.Run()) return {};
   }
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0 || status > 999) return {};
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0 ||
+      status > 999)
+    return {};
 
   HttpResult result;
   result.status = static_cast<std::int32_t>(status);

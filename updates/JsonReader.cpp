@@ -183,29 +183,46 @@ bool JsonReader::ReadString(std::string& out) {
     }
     if (pos >= text.size()) return false;
     switch (text[pos++]) {
-    case '"': out.push_back('"'); break;
-    case '/': out.push_back('/'); break;
-    case '\\': out.push_back('\\'); break;
-    case 'b': out.push_back('\b'); break;
-    case 'f': out.push_back('\f'); break;
-    case 'n': out.push_back('\n'); break;
-    case 'r': out.push_back('\r'); break;
-    case 't': out.push_back('\t'); break;
-    case 'u': {
-      std::uint32_t unit = 0;
-      if (!ReadHex4(unit)) return false;
-      if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
-        std::uint32_t low = 0;
-        if (text.size() - pos < 2 || text[pos] != '\\' || text[pos + 1] != 'u') return false;
-        pos += 2;
-        if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-        unit = 0x10000 + (unit - 0xD800) * 1024 + (low - 0xDC00);
+      case '"':
+        out.push_back('"');
+        break;
+      case '/':
+        out.push_back('/');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'u': {
+        std::uint32_t unit = 0;
+        if (!ReadHex4(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          std::uint32_t low = 0;
+          if (text.size() - pos < 2 || text[pos] != '\\' || text[pos + 1] != 'u') return false;
+          pos += 2;
+          if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+          unit = 0x10000 + (unit - 0xD800) * 1024 + (low - 0xDC00);
+        }
+        AppendUtf8(out, unit);
+        break;
       }
-      AppendUtf8(out, unit);
-      break;
-    }
-    default: return false;
+      default:
+        return false;
     }
   }
   return false;
@@ -219,19 +236,29 @@ std::string JsonQuote(const std::string& text) {
   for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20) {
-        out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
-      } else {
-        out.push_back(ch);
-      }
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(ch);
+        }
     }
   }
   out.push_back('"');

@@ -11,7 +11,14 @@ namespace tallowmoor::updates {
 // Containers deeper than this are refused; it also bounds the reader's recursion.
 inline constexpr int kMaxJsonDepth = 8;
 
-enum class JsonType : std::int32_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
+enum class JsonType : std::int32_t {
+  kNull = 0,
+  kBool = 1,
+  kNumber = 2,
+  kString = 3,
+  kArray = 4,
+  kObject = 5
+};
 
 // A parsed value. Members keep document order, and a repeated key keeps every entry.
 struct JsonValue {

@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kCacheFileName = "updates.json";
 constexpr const char* kOptOutFileName = "updates-off";
-constexpr const char* kOptOutNotice = "The Tallowmoor plug-ins do not check for updates while this file is here.\n";
+constexpr const char* kOptOutNotice =
+    "The Tallowmoor plug-ins do not check for updates while this file is here.\n";
 constexpr std::size_t kMaxPageBytes = 100;
 constexpr std::size_t kMaxVersionDigits = 4;
 
@@ -94,7 +95,9 @@ std::int64_t DefaultClockSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-platform::HttpResult DefaultHttpGet(const std::string& url) { return platform::HttpGet(url, kFeedTimeoutSeconds); }
+platform::HttpResult DefaultHttpGet(const std::string& url) {
+  return platform::HttpGet(url, kFeedTimeoutSeconds);
+}
 
 bool DefaultChecksAllowed() { return true; }
 
@@ -125,13 +128,13 @@ std::filesystem::path MakerDataDir(const std::string& base) {
 }
 
 UpdateCheck::UpdateCheck(UpdateCheckConfig config)
-    : mProduct(std::move(config.mProduct)),
-      mCurrentVersion(std::move(config.mCurrentVersion)),
-      mDataDir(std::move(config.mDataDir)),
-      mFeedUrl(std::move(config.mFeedUrl)),
-      mClock(std::move(config.mClock)),
-      mHttpGet(std::move(config.mHttpGet)),
-      mChecksAllowed(std::move(config.mChecksAllowed)) {
+  : mProduct(std::move(config.mProduct)),
+    mCurrentVersion(std::move(config.mCurrentVersion)),
+    mDataDir(std::move(config.mDataDir)),
+    mFeedUrl(std::move(config.mFeedUrl)),
+    mClock(std::move(config.mClock)),
+    mHttpGet(std::move(config.mHttpGet)),
+    mChecksAllowed(std::move(config.mChecksAllowed)) {
   if (!mClock) mClock = DefaultClockSeconds;
   if (!mHttpGet) mHttpGet = DefaultHttpGet;
   if (!mChecksAllowed) mChecksAllowed = DefaultChecksAllowed;
@@ -159,7 +162,8 @@ void UpdateCheck::Run() {
 
   // Unsigned difference: exact for any pair with checkedAt <= now, where signed could overflow.
   const bool setBack = cache.checkedAt > now;
-  const auto elapsed = static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(cache.checkedAt);
+  const auto elapsed =
+      static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(cache.checkedAt);
   if (!setBack && elapsed < static_cast<std::uint64_t>(kCheckIntervalSeconds)) return;
 
   // Recorded before asking, so other instances see the check as made; no record, no request.
@@ -181,7 +185,8 @@ UpdateCache UpdateCheck::ReadCache() const {
   const std::optional<JsonValue> root = JsonReader::Parse(*text);
   if (!root || root->type != JsonType::kObject) return cache;
 
-  if (const JsonValue* checkedAt = root->Find("checked_at"); checkedAt && checkedAt->type == JsonType::kNumber) {
+  if (const JsonValue* checkedAt = root->Find("checked_at");
+      checkedAt && checkedAt->type == JsonType::kNumber) {
     if (const auto whole = WholeInt64(checkedAt->number)) cache.checkedAt = *whole;
   }
   if (const JsonValue* feed = root->Find("feed"); feed && feed->type == JsonType::kString &&
@@ -193,8 +198,8 @@ UpdateCache UpdateCheck::ReadCache() const {
 }
 
 bool UpdateCheck::SaveCache(const UpdateCache& cache) const {
-  const std::string line =
-      "{\"version\":1,\"checked_at\":" + std::to_string(cache.checkedAt) + ",\"feed\":" + JsonQuote(cache.feed) + "}\n";
+  const std::string line = "{\"version\":1,\"checked_at\":" + std::to_string(cache.checkedAt) +
+                           ",\"feed\":" + JsonQuote(cache.feed) + "}\n";
   return WriteFileAtomically(mDataDir / kCacheFileName, line);
 }
 

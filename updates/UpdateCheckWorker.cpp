@@ -25,7 +25,8 @@ void UpdateCheckWorker::Start(std::function<void()> job) {
   if (mStarted || !job) return;
   mStarted = true;
   try {
-    mThread = std::thread(&UpdateCheckWorker::ThreadMain, this, std::move(job), DrawFirstDelay(mTiming));
+    mThread =
+        std::thread(&UpdateCheckWorker::ThreadMain, this, std::move(job), DrawFirstDelay(mTiming));
   } catch (const std::system_error&) {
     // No thread, no checks: the instance still comes up.
   }
@@ -47,7 +48,8 @@ bool UpdateCheckWorker::WaitFor(std::chrono::milliseconds duration) {
   return !mWake.wait_for(lock, duration, [this] { return mStopRequested; });
 }
 
-void UpdateCheckWorker::ThreadMain(std::function<void()> job, std::chrono::milliseconds firstDelay) {
+void UpdateCheckWorker::ThreadMain(std::function<void()> job,
+                                   std::chrono::milliseconds firstDelay) {
   using Clock = std::chrono::steady_clock;
   const platform::HttpAbortScope abortScope(mAbort);
   if (!WaitFor(firstDelay)) return;
@@ -59,7 +61,8 @@ void UpdateCheckWorker::ThreadMain(std::function<void()> job, std::chrono::milli
     }
     const Clock::time_point ended = Clock::now();
     for (;;) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended);
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended);
       if (elapsed >= mTiming.repeatInterval) break;
       if (!WaitFor(std::min(mTiming.wakeInterval, mTiming.repeatInterval - elapsed))) return;
     }

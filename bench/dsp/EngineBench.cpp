@@ -24,7 +24,9 @@ constexpr int kTailBlock = 2048;
 constexpr int kHead = 4096;
 constexpr unsigned kFtzDaz = 0x8040; // MXCSR flush-to-zero and denormals-are-zero bits
 
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double Since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 std::vector<float> Noise(size_t length, float level) {
   std::mt19937 random(2);
@@ -66,7 +68,8 @@ int main() {
   const float kTinyLevels[] = {1e-30f, 1e-34f, 1e-37f, 1e-40f};
   const char* kTinyNames[] = {"1e-30", "1e-34", "1e-37", "1e-40 (denormal)"};
   std::vector<std::vector<float>> tiny;
-  for (float level : kTinyLevels) tiny.push_back(Noise(static_cast<size_t>(kSampleRate) * 5, level));
+  for (float level : kTinyLevels)
+    tiny.push_back(Noise(static_cast<size_t>(kSampleRate) * 5, level));
   _mm_setcsr(savedCsr | kFtzDaz);
 
   const int tailTaps = 1000000 - kHead;
@@ -74,10 +77,14 @@ int main() {
   const std::vector<float> x = Noise(static_cast<size_t>(kSampleRate) * 60, 0.1f);
   const double deadlineMs = kTailBlock / kSampleRate * 1e3;
 
-  std::printf("Tail engine, %d taps, 60 s of input in blocks of %d (deadline %.1f ms)\n\n", tailTaps,
-              kTailBlock, deadlineMs);
-  std::printf("| partitions          | SetImpulse ms | mean block us | worst block ms | worst / deadline |\n");
-  std::printf("|---------------------|---------------|---------------|----------------|------------------|\n");
+  std::printf("Tail engine, %d taps, 60 s of input in blocks of %d (deadline %.1f ms)\n\n",
+              tailTaps, kTailBlock, deadlineMs);
+  std::printf(
+      "| partitions          | SetImpulse ms | mean block us | worst block ms | worst / deadline "
+      "|\n");
+  std::printf(
+      "|---------------------|---------------|---------------|----------------|------------------|"
+      "\n");
   for (const int largest : {ConvolutionEngine::kLargestPartition, kTailBlock}) {
     ConvolutionEngine engine;
     engine.SetLargestPartition(largest);
@@ -107,12 +114,14 @@ int main() {
     worst = std::max(worst, s);
     ++blocks;
   }
-  std::printf("\nHead engine, %d taps, blocks of 64: %.2f us mean, %.2f us worst per block\n", kHead,
-              total / blocks * 1e6, worst * 1e6);
+  std::printf("\nHead engine, %d taps, blocks of 64: %.2f us mean, %.2f us worst per block\n",
+              kHead, total / blocks * 1e6, worst * 1e6);
 
   // Denormals: the state of a tail after its input has decayed away.
   std::printf("\nTiny input (5 s of noise at the level shown), tail engine, us per block:\n\n");
-  std::printf("| input level      | FTZ/DAZ on | off     | off / on |\n|------------------|------------|---------|----------|\n");
+  std::printf(
+      "| input level      | FTZ/DAZ on | off     | off / on "
+      "|\n|------------------|------------|---------|----------|\n");
   for (size_t k = 0; k < tiny.size(); ++k) {
     double perBlock[2] = {};
     for (const bool flush : {true, false}) {

@@ -44,7 +44,7 @@ struct Result {
   double audioSeconds = 0; // the feeding thread alone
   long blocks = 0;
   long dropouts = 0;
-  double energy = 0;       // of the left output, to see that every engine convolved the same
+  double energy = 0; // of the left output, to see that every engine convolved the same
 };
 
 // Paces blocks of n samples at `speed` times real time. It sleeps once per
@@ -54,8 +54,9 @@ constexpr int kPaceSamples = 1024;
 class Pacer {
 public:
   Pacer(int n, double speed)
-      : mPeriod(n / kSampleRate / speed), mEvery(std::max(1, kPaceSamples / n)),
-        mStart(Seconds(CLOCK_MONOTONIC)) {}
+    : mPeriod(n / kSampleRate / speed),
+      mEvery(std::max(1, kPaceSamples / n)),
+      mStart(Seconds(CLOCK_MONOTONIC)) {}
   void Wait(long blockIndex) {
     if ((blockIndex + 1) % mEvery != 0) return;
     const double target = mStart + (blockIndex + 1) * mPeriod;
@@ -153,8 +154,10 @@ int main(int argc, char** argv) {
   std::normal_distribution<float> noise(0.0f, 0.1f);
   for (float& v : input) v = noise(random);
 
-  std::printf("Convolver CPU: %d-tap stereo impulse, mono input, %d s at 48 kHz, fed at %.0fx real time\n\n",
-              kTaps, kSeconds, speed);
+  std::printf(
+      "Convolver CPU: %d-tap stereo impulse, mono input, %d s at 48 kHz, fed at %.0fx real "
+      "time\n\n",
+      kTaps, kSeconds, speed);
   std::printf("| %-34s | %4s | %8s | %6s | %8s | %8s | %5s | %8s |\n", "engine", "host", "CPU s",
               "/ zita", "audio us", "audio s", "drops", "out rms");
   std::printf("|%s|------|----------|--------|----------|----------|-------|----------|\n",
@@ -171,8 +174,10 @@ int main(int argc, char** argv) {
     if (ours.blocks) PrintRow("ours: head + tail 2048/8192/32768", n, ours, zita.cpuSeconds);
     if (uniform.blocks) PrintRow("ours: head + uniform 2048 tail", n, uniform, zita.cpuSeconds);
   }
-  std::printf("\naudio us: the feeding thread's CPU per 64 samples of input (for zita that thread\n"
-              "also runs its first partition level). drops: late blocks (ours: dropouts; zita: late flags).\n");
+  std::printf(
+      "\naudio us: the feeding thread's CPU per 64 samples of input (for zita that thread\n"
+      "also runs its first partition level). drops: late blocks (ours: dropouts; zita: late "
+      "flags).\n");
 
   // SetImpulse for the longest response.
   const ImpulseBuffer longest = qmbench::NoiseImpulse(kLongestTaps, kSampleRate);
@@ -185,7 +190,8 @@ int main(int argc, char** argv) {
     worstSet = std::max(worstSet, s);
     sumSet += s;
   }
-  std::printf("\nSetImpulse, %d taps: %.1f ms mean, %.1f ms worst of 3 (includes starting the worker)\n",
-              kLongestTaps, sumSet / 3 * 1e3, worstSet * 1e3);
+  std::printf(
+      "\nSetImpulse, %d taps: %.1f ms mean, %.1f ms worst of 3 (includes starting the worker)\n",
+      kLongestTaps, sumSet / 3 * 1e3, worstSet * 1e3);
   return 0;
 }

@@ -19,7 +19,8 @@ public:
   static double CarrySeconds(ReverbEngine& engine, const ImpulseBuffer& impulse) {
     std::vector<float> left, right;
     const auto start = std::chrono::steady_clock::now();
-    engine.ComputeHistoryCarry(impulse, engine.GetWritePosition(), impulse.GetLength(), left, right);
+    engine.ComputeHistoryCarry(impulse, engine.GetWritePosition(), impulse.GetLength(), left,
+                               right);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 };
@@ -111,11 +112,17 @@ int main() {
   const float longestDecay = UpperBound(longest);
   std::printf("Reverb engine, 48 kHz, blocks of %d, real-time feed\n\n", kBlock);
   std::printf("%-44s %12s %18s\n", "change (a repeated one)", "heard after", "CPU in crossfade");
-  struct Case { const char* name; int fromRow; float fromDecay; int toRow; float toDecay; };
+  struct Case {
+    const char* name;
+    int fromRow;
+    float fromDecay;
+    int toRow;
+    float toDecay;
+  };
   const Case cases[] = {
       {"decay 1.0 -> 1.1, row 4 (Hall)", 4, 1.0f, 4, ClampDecay(4, 1.1).second},
-      {"decay 0.9x -> upper bound, row 2 (longest)", longest, ClampDecay(longest, 0.9 * longestDecay).second,
-       longest, longestDecay},
+      {"decay 0.9x -> upper bound, row 2 (longest)", longest,
+       ClampDecay(longest, 0.9 * longestDecay).second, longest, longestDecay},
       {"model change, row 4 -> row 5", 4, 1.0f, 5, 1.0f},
   };
   for (const Case& c : cases) {

@@ -29,8 +29,12 @@ struct Buffers {
   double* pair[2];
 
   explicit Buffers(int frames)
-      : sourceLeft(frames), sourceRight(frames), left(frames), right(frames), mono(frames), delayed(frames)
-  {
+    : sourceLeft(frames),
+      sourceRight(frames),
+      left(frames),
+      right(frames),
+      mono(frames),
+      delayed(frames) {
     std::mt19937 random(1);
     std::uniform_real_distribution<double> sample(-0.5, 0.5);
     for (int k = 0; k < frames; ++k) {
@@ -42,23 +46,21 @@ struct Buffers {
     pair[1] = right.data();
   }
 
-  void Refresh(int frames)
-  {
+  void Refresh(int frames) {
     std::memcpy(left.data(), sourceLeft.data(), frames * sizeof(double));
     std::memcpy(right.data(), sourceRight.data(), frames * sizeof(double));
   }
 };
 
 // block(frames, blockNumber) processes one block of the prepared buffers.
-double NsPerFrame(int blockSize, const std::function<void(int, int)>& block)
-{
+double NsPerFrame(int blockSize, const std::function<void(int, int)>& block) {
   std::vector<double> runs;
   const int blocks = kFramesPerRun / blockSize;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < blocks; ++b)
-      block(blockSize, b);
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    for (int b = 0; b < blocks; ++b) block(blockSize, b);
+    const std::chrono::duration<double, std::nano> elapsed =
+        std::chrono::steady_clock::now() - start;
     runs.push_back(elapsed.count() / (static_cast<double>(blocks) * blockSize));
   }
   std::sort(runs.begin(), runs.end());
@@ -67,13 +69,13 @@ double NsPerFrame(int blockSize, const std::function<void(int, int)>& block)
 
 struct Subject {
   const char* name;
-  std::function<std::function<void(int, int)>(Buffers&)> make; // prepares a stage, returns its block call
+  std::function<std::function<void(int, int)>(Buffers&)>
+      make; // prepares a stage, returns its block call
 };
 
 } // namespace
 
-int main()
-{
+int main() {
   FlushDenormalsOnThisThread();
 
   // Stages live here so the block calls can hold references to them.
@@ -83,17 +85,15 @@ int main()
   StereoWidthStage width;
 
   const Subject subjects[] = {
-      {"copy (reference)",
-       [](Buffers& b) {
-         return [&b](int n, int) { b.Refresh(n); };
-       }},
+      {"copy (reference)", [](Buffers& b) { return [&b](int n, int) { b.Refresh(n); }; }},
       {"equaliser, all bands 0 dB",
        [&](Buffers& b) {
          eq = ThreeBandEq{};
          eq.Prepare(kSampleRate);
          return [&](int n, int) {
            b.Refresh(n);
-           eq.Process(b.left.data(), b.right.data(), n); };
+           eq.Process(b.left.data(), b.right.data(), n);
+         };
        }},
       {"equaliser, three bands",
        [&](Buffers& b) {
@@ -102,7 +102,8 @@ int main()
          eq.Prepare(kSampleRate);
          return [&](int n, int) {
            b.Refresh(n);
-           eq.Process(b.left.data(), b.right.data(), n); };
+           eq.Process(b.left.data(), b.right.data(), n);
+         };
        }},
       {"equaliser, three bands gliding",
        [&](Buffers& b) {
@@ -111,7 +112,8 @@ int main()
          return [&](int n, int block) {
            b.Refresh(n);
            const bool up = (block / 64) % 2 == 0; // a new target every 64 blocks keeps it moving
-           eq.target = up ? EqSettings{400, 6, 2000, -6, 3, 9000, 4} : EqSettings{100, -6, 500, 6, 0.5, 3000, -4};
+           eq.target = up ? EqSettings{400, 6, 2000, -6, 3, 9000, 4}
+                          : EqSettings{100, -6, 500, 6, 0.5, 3000, -4};
            eq.Process(b.left.data(), b.right.data(), n);
          };
        }},
@@ -121,7 +123,8 @@ int main()
          line.targetDelay = 4800;
          return [&](int n, int) {
            b.Refresh(n);
-           line.Process(b.mono.data(), b.delayed.data(), n); };
+           line.Process(b.mono.data(), b.delayed.data(), n);
+         };
        }},
       {"pre-delay, crossfading",
        [&](Buffers& b) {
@@ -137,7 +140,8 @@ int main()
          gain.Prepare(kSampleRate, -6.0);
          return [&](int n, int) {
            b.Refresh(n);
-           gain.Process(b.pair, 2, n); };
+           gain.Process(b.pair, 2, n);
+         };
        }},
       {"output gain, gliding",
        [&](Buffers& b) {
@@ -154,7 +158,8 @@ int main()
          width.Prepare(kSampleRate);
          return [&](int n, int) {
            b.Refresh(n);
-           width.Process(b.pair, b.pair, n); };
+           width.Process(b.pair, b.pair, n);
+         };
        }},
       {"width -100",
        [&](Buffers& b) {
@@ -162,7 +167,8 @@ int main()
          width.Prepare(kSampleRate);
          return [&](int n, int) {
            b.Refresh(n);
-           width.Process(b.pair, b.pair, n); };
+           width.Process(b.pair, b.pair, n);
+         };
        }},
       {"width +100 (decorrelator)",
        [&](Buffers& b) {
@@ -170,12 +176,14 @@ int main()
          width.Prepare(kSampleRate);
          return [&](int n, int) {
            b.Refresh(n);
-           width.Process(b.pair, b.pair, n); };
+           width.Process(b.pair, b.pair, n);
+         };
        }},
   };
 
   const int blockSizes[] = {32, 512};
-  std::printf("%-34s %14s %14s %12s %12s\n", "stage", "ns/frame @32", "ns/frame @512", "x copy @32", "x copy @512");
+  std::printf("%-34s %14s %14s %12s %12s\n", "stage", "ns/frame @32", "ns/frame @512", "x copy @32",
+              "x copy @512");
   double reference[2] = {1.0, 1.0};
   for (const Subject& subject : subjects) {
     double ns[2];
@@ -183,10 +191,9 @@ int main()
       Buffers buffers(blockSizes[i]);
       ns[i] = NsPerFrame(blockSizes[i], subject.make(buffers));
     }
-    if (&subject == &subjects[0])
-      std::copy(ns, ns + 2, reference);
-    std::printf("%-34s %14.2f %14.2f %12.1f %12.1f\n", subject.name, ns[0], ns[1], ns[0] / reference[0],
-                ns[1] / reference[1]);
+    if (&subject == &subjects[0]) std::copy(ns, ns + 2, reference);
+    std::printf("%-34s %14.2f %14.2f %12.1f %12.1f\n", subject.name, ns[0], ns[1],
+                ns[0] / reference[0], ns[1] / reference[1]);
   }
   return 0;
 }

@@ -20,7 +20,8 @@ double NanosecondsPerSample(int frames, bool is64) {
   for (int i = 0; i < blocks; ++i) plug->process(data);
   const auto stop = std::chrono::steady_clock::now();
   plug->release();
-  return std::chrono::duration<double, std::nano>(stop - start).count() / (static_cast<double>(blocks) * frames);
+  return std::chrono::duration<double, std::nano>(stop - start).count() /
+         (static_cast<double>(blocks) * frames);
 }
 
 } // namespace

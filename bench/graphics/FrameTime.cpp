@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "IPlugParameter.h"
-#include "graphics/IBasicControls.h"
-#include "graphics/ICaptionControl.h"
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
-#include "graphics/IVKnobControl.h"
+#include "framework/IPlugParameter.h"
+#include "framework/graphics/IBasicControls.h"
+#include "framework/graphics/ICaptionControl.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
+#include "framework/graphics/IVKnobControl.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;
@@ -35,7 +35,9 @@ public:
   IParam* GetParam(int i) override { return mParams[static_cast<size_t>(i)].get(); }
   int NParams() const override { return kParams; }
   void BeginInformHostOfParamChange(int) override {}
-  void SendParameterValueFromUI(int i, double v) override { mParams[static_cast<size_t>(i)]->SetNormalized(v); }
+  void SendParameterValueFromUI(int i, double v) override {
+    mParams[static_cast<size_t>(i)]->SetNormalized(v);
+  }
   void EndInformHostOfParamChange(int) override {}
 
 private:
@@ -122,23 +124,34 @@ struct Editor {
     g->AttachControl(new IPanelControl(IRECT(0, 0, 542, 32), IColor(255, 17, 17, 17)));
     g->AttachControl(new ITextControl(IRECT(28, 48, 378, 82), "QUILLMERE",
                                       IText(25.f, white, "RobotoCondensed-Bold", EAlign::Near)));
-    display = static_cast<DisplayStandIn*>(g->AttachControl(new DisplayStandIn(IRECT(30, 112, 512, 242))));
-    const IVStyle style = DEFAULT_STYLE.WithShowLabel(false).WithShowValue(false).WithDrawFrame(false)
-                            .WithDrawShadows(false).WithWidgetFrac(0.92f).WithHideCursor(false)
-                            .WithColor(kBG, COLOR_TRANSPARENT).WithColor(kFG, IColor(255, 19, 19, 19))
-                            .WithColor(kPR, IColor(255, 34, 34, 34)).WithColor(kFR, white).WithColor(kX1, accent);
+    display = static_cast<DisplayStandIn*>(
+        g->AttachControl(new DisplayStandIn(IRECT(30, 112, 512, 242))));
+    const IVStyle style = DEFAULT_STYLE.WithShowLabel(false)
+                              .WithShowValue(false)
+                              .WithDrawFrame(false)
+                              .WithDrawShadows(false)
+                              .WithWidgetFrac(0.92f)
+                              .WithHideCursor(false)
+                              .WithColor(kBG, COLOR_TRANSPARENT)
+                              .WithColor(kFG, IColor(255, 19, 19, 19))
+                              .WithColor(kPR, IColor(255, 34, 34, 34))
+                              .WithColor(kFR, white)
+                              .WithColor(kX1, accent);
     const IText caption(12.5f, dim), label(13.5f, white);
     const float xs[] = {64, 140, 302, 369.333f, 427.667f, 486};
     for (int row = 0; row < 2; ++row) {
       for (int i = 0; i < 6; ++i) {
         const float x = xs[i], y = 324.f + 145.f * row;
         const int p = row * 6 + i;
-        knobs.push_back(g->AttachControl(new IVKnobControl(IRECT(x - 26, y - 26, x + 26, y + 26), p, "", style)));
-        g->AttachControl(new ICaptionControl(IRECT(x - 40, y + 52, x + 40, y + 66), p, caption, COLOR_TRANSPARENT));
+        knobs.push_back(g->AttachControl(
+            new IVKnobControl(IRECT(x - 26, y - 26, x + 26, y + 26), p, "", style)));
+        g->AttachControl(new ICaptionControl(IRECT(x - 40, y + 52, x + 40, y + 66), p, caption,
+                                             COLOR_TRANSPARENT));
         g->AttachControl(new ITextControl(IRECT(x - 50, y + 34, x + 50, y + 50), "LABEL", label));
       }
     }
-    g->AttachControl(new ITextControl(IRECT(150, 571, 392, 587), "Quillmere 1.2.1 \xC2\xB7 0 samples latency",
+    g->AttachControl(new ITextControl(IRECT(150, 571, 392, 587),
+                                      "Quillmere 1.2.1 \xC2\xB7 0 samples latency",
                                       IText(12.f, IColor(77, 250, 250, 250))));
     d.SendCurrentParamValuesFromDelegate();
   }
@@ -177,7 +190,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %8.1f %12.3f\n", "3 knobs dirty, display still", scale, MeanMs(e, false));
     e.display->animate = true;
     if (argc > 1) {
-      const std::string path = std::string(argv[1]) + "/frame-" + std::to_string(static_cast<int>(scale * 10)) + ".png";
+      const std::string path =
+          std::string(argv[1]) + "/frame-" + std::to_string(static_cast<int>(scale * 10)) + ".png";
       e.g->DrawFrame(true);
       e.g->WritePNG(path.c_str());
     }

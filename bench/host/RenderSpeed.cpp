@@ -24,7 +24,8 @@ void KeepPlugInAtHome() {
 }
 
 // Seconds of audio rendered per second of wall time; 0 on failure.
-double Speed(Session& session, const AudioBuffer& input, int block, bool bypassed, Steinberg::Vst::ParamID bypassId) {
+double Speed(Session& session, const AudioBuffer& input, int block, bool bypassed,
+             Steinberg::Vst::ParamID bypassId) {
   std::string error;
   if (!session.ReopenInstance(error)) return 0.0;
   RenderOptions options;
@@ -34,7 +35,8 @@ double Speed(Session& session, const AudioBuffer& input, int block, bool bypasse
   if (bypassed) options.settings.push_back({bypassId, 1.0});
   AudioBuffer output;
   RenderReport report;
-  if (!Render(session.Instance(), session.Context(), input, options, output, report, error) || report.seconds <= 0)
+  if (!Render(session.Instance(), session.Context(), input, options, output, report, error) ||
+      report.seconds <= 0)
     return 0.0;
   return static_cast<double>(report.framesOut) / output.sampleRate / report.seconds;
 }
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
   for (int block : {32, 64, 256, 512, 1024, 4096}) {
     const double reverb = Speed(session, input, block, false, bypassId);
     const double bypassed = Speed(session, input, block, true, bypassId);
-    std::printf("%-8d %16.1f %16.1f %8.3f\n", block, reverb, bypassed, bypassed > 0 ? reverb / bypassed : 0.0);
+    std::printf("%-8d %16.1f %16.1f %8.3f\n", block, reverb, bypassed,
+                bypassed > 0 ? reverb / bypassed : 0.0);
   }
   return 0;
 }

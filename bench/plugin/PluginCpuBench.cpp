@@ -51,17 +51,20 @@ double ThreadCpu() {
 }
 
 // Decay parameter (normalised) for a multiplier: its shape is 0.04 x 625^p.
-double DecayNormalised(double multiplier) { return std::log(multiplier / 0.04) / std::log(25.0 / 0.04); }
+double DecayNormalised(double multiplier) {
+  return std::log(multiplier / 0.04) / std::log(25.0 / 0.04);
+}
 
 struct Response {
   const char* name;
   int row;
-  double decayParam; // the Decay parameter; the engine bounds it per row
+  double decayParam;   // the Decay parameter; the engine bounds it per row
   double changedDecay; // a nearby value for the crossfade
 };
 
 // Row 2 at the top of its Decay range is the longest response the plug-in makes.
-constexpr Response kResponses[] = {{"longest (row 2, max)", 2, 25.0, 9.0}, {"Hall (row 3)", 3, 1.0, 1.2}};
+constexpr Response kResponses[] = {{"longest (row 2, max)", 2, 25.0, 9.0},
+                                   {"Hall (row 3)", 3, 1.0, 1.2}};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 constexpr int kBlocks[] = {32, 64, 256, 1024};
 
@@ -69,8 +72,9 @@ constexpr int kBlocks[] = {32, 64, 256, 1024};
 class Pacer {
 public:
   Pacer(double rate, int block)
-      : mStep(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / rate))),
-        mDeadline(Clock::now()) {}
+    : mStep(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / rate))),
+      mDeadline(Clock::now()) {}
   void Wait() {
     mDeadline += mStep;
     std::this_thread::sleep_until(mDeadline);
@@ -82,9 +86,9 @@ private:
 };
 
 struct Run {
-  double cpuPerSecond = 0.0;   // all threads, per second of audio
+  double cpuPerSecond = 0.0;      // all threads, per second of audio
   double threadNsPerSample = 0.0; // the calling (audio) thread alone
-  double p999Seconds = 0.0;    // 99.9th percentile of the audio thread's time per block
+  double p999Seconds = 0.0;       // 99.9th percentile of the audio thread's time per block
 };
 
 Run Summarise(double cpu, double audioSeconds, std::vector<double>& perBlock, int block) {
@@ -94,11 +98,14 @@ Run Summarise(double cpu, double audioSeconds, std::vector<double>& perBlock, in
   for (double t : perBlock) total += t;
   run.threadNsPerSample = 1e9 * total / (static_cast<double>(perBlock.size()) * block);
   std::sort(perBlock.begin(), perBlock.end());
-  run.p999Seconds = perBlock[std::min(perBlock.size() - 1, static_cast<size_t>(0.999 * perBlock.size()))];
+  run.p999Seconds =
+      perBlock[std::min(perBlock.size() - 1, static_cast<size_t>(0.999 * perBlock.size()))];
   return run;
 }
 
-int BlocksIn(double rate, int block, double seconds) { return std::max(1, static_cast<int>(seconds * rate / block)); }
+int BlocksIn(double rate, int block, double seconds) {
+  return std::max(1, static_cast<int>(seconds * rate / block));
+}
 
 // Runs `block` (one host block, returning its thread CPU seconds) paced in real time:
 // a warm-up the first time, then `seconds` of audio measured.
@@ -220,7 +227,8 @@ class ConvolverRig {
 public:
   ConvolverRig(double rate, int block, const Response& response) : mRate(rate), mBlock(block) {
     const auto [row, decay] = ClampDecay(response.row, response.decayParam);
-    mConvolver.SetImpulse(MakeImpulseResponse(row, decay, rate), kTailBlock, kHeadMaxFft, block, false);
+    mConvolver.SetImpulse(MakeImpulseResponse(row, decay, rate), kTailBlock, kHeadMaxFft, block,
+                          false);
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.25f, 0.25f);
     mIn.resize(static_cast<size_t>(block));
@@ -261,12 +269,19 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
   constexpr int kRounds = 3; // plug-in and convolver measured in turn; medians reported
   KeepAtHome();
-  std::printf("CPU per second of audio (all threads), stereo in and out, real-time pacing, median of %d x %.1f s\n",
-              kRounds, seconds);
-  std::printf("outside: audio-thread ns per sample beyond the convolver's own; p99.9: audio thread per block\n");
-  std::printf("goal: the longest response at blocks of 256 and more costs at most 1.15 x the convolver\n\n");
-  std::printf("%-22s %6s %5s | %8s %8s %6s %4s | %10s | %9s %7s %9s | %9s\n", "response", "rate", "block", "plugin",
-              "conv", "ratio", "goal", "outside", "p99.9 us", "% block", "conv us", "crossfade");
+  std::printf(
+      "CPU per second of audio (all threads), stereo in and out, real-time pacing, median of %d x "
+      "%.1f s\n",
+      kRounds, seconds);
+  std::printf(
+      "outside: audio-thread ns per sample beyond the convolver's own; p99.9: audio thread per "
+      "block\n");
+  std::printf(
+      "goal: the longest response at blocks of 256 and more costs at most 1.15 x the "
+      "convolver\n\n");
+  std::printf("%-22s %6s %5s | %8s %8s %6s %4s | %10s | %9s %7s %9s | %9s\n", "response", "rate",
+              "block", "plugin", "conv", "ratio", "goal", "outside", "p99.9 us", "% block",
+              "conv us", "crossfade");
   for (const Response& response : kResponses) {
     for (double rate : kRates) {
       for (int block : kBlocks) {
@@ -284,11 +299,14 @@ int main(int argc, char** argv) {
         }
         const double crossfade = plugin.Crossfade(response.changedDecay);
         const double ratio = Median(pluginCpu) / Median(convolverCpu);
-        const char* goal = response.row == kResponses[0].row && block >= 256 ? (ratio <= 1.15 ? "ok" : "over") : "";
-        std::printf("%-22s %6.0f %5d | %7.2f%% %7.2f%% %6.3f %4s | %7.1f ns | %9.1f %6.2f%% %9.1f | ", response.name,
-                    rate, block, 100.0 * Median(pluginCpu), 100.0 * Median(convolverCpu), ratio, goal,
-                    Median(outside), 1e6 * Median(p999), 100.0 * Median(p999) / (block / rate),
-                    1e6 * Median(convolverP999));
+        const char* goal = response.row == kResponses[0].row && block >= 256
+                               ? (ratio <= 1.15 ? "ok" : "over")
+                               : "";
+        std::printf(
+            "%-22s %6.0f %5d | %7.2f%% %7.2f%% %6.3f %4s | %7.1f ns | %9.1f %6.2f%% %9.1f | ",
+            response.name, rate, block, 100.0 * Median(pluginCpu), 100.0 * Median(convolverCpu),
+            ratio, goal, Median(outside), 1e6 * Median(p999), 100.0 * Median(p999) / (block / rate),
+            1e6 * Median(convolverP999));
         if (crossfade < 0.0)
           std::printf("%9s\n", "timed out");
         else

@@ -1,10 +1,10 @@
-#include "graphics/EditorView.h"
+#include "framework/graphics/EditorView.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 
@@ -13,15 +13,26 @@ using namespace Steinberg;
 namespace {
 // The VST3 virtual key codes that editing uses (this copy of the SDK ships no keycodes.h).
 enum EVirtualKey : int16 {
-  KEY_BACK = 1, KEY_RETURN = 4, KEY_ESCAPE = 6, KEY_END = 9, KEY_HOME = 10, KEY_LEFT = 11, KEY_UP = 12,
-  KEY_RIGHT = 13, KEY_DOWN = 14, KEY_ENTER = 19, KEY_DELETE = 22
+  KEY_BACK = 1,
+  KEY_RETURN = 4,
+  KEY_ESCAPE = 6,
+  KEY_END = 9,
+  KEY_HOME = 10,
+  KEY_LEFT = 11,
+  KEY_UP = 12,
+  KEY_RIGHT = 13,
+  KEY_DOWN = 14,
+  KEY_ENTER = 19,
+  KEY_DELETE = 22
 };
 // Content scales outside this range are taken for a host's mistake.
 constexpr float kMinContentScale = 0.5f;
 constexpr float kMaxContentScale = 4.f;
-}
+} // namespace
 
-EditorView::EditorView(IGEditorDelegate& delegate) : mDelegate(&delegate) { delegate.mViews.push_back(this); }
+EditorView::EditorView(IGEditorDelegate& delegate) : mDelegate(&delegate) {
+  delegate.mViews.push_back(this);
+}
 
 EditorView::~EditorView() {
   if (mAttached) removed();
@@ -36,8 +47,10 @@ void EditorView::DelegateGone() {
 
 tresult PLUGIN_API EditorView::isPlatformTypeSupported(FIDString type) {
   if (!type) return kResultFalse;
-  return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 || std::strcmp(type, kPlatformTypeHeadlessPNG) == 0
-           ? kResultTrue : kResultFalse;
+  return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ||
+                 std::strcmp(type, kPlatformTypeHeadlessPNG) == 0
+             ? kResultTrue
+             : kResultFalse;
 }
 
 tresult EditorView::AttachHeadless(const char* path) {
@@ -58,10 +71,12 @@ tresult EditorView::AttachHeadless(const char* path) {
 }
 
 tresult PLUGIN_API EditorView::attached(void* parent, FIDString type) {
-  if (!mDelegate || mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+  if (!mDelegate || mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue)
+    return kResultFalse;
   // One editor per plug-in: a second view cannot show the same controls.
   if (mDelegate->GetUI()) return kResultFalse;
-  if (std::strcmp(type, kPlatformTypeHeadlessPNG) == 0) return AttachHeadless(static_cast<const char*>(parent));
+  if (std::strcmp(type, kPlatformTypeHeadlessPNG) == 0)
+    return AttachHeadless(static_cast<const char*>(parent));
   mRunLoop = nullptr;
   if (mFrame) {
     void* loop = nullptr;
@@ -113,20 +128,43 @@ tresult PLUGIN_API EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifi
   (void)modifiers;
   igraphics::IGraphics* g = mDelegate ? mDelegate->GetUI() : nullptr;
   // Keys only matter while an entry, a menu or a box is open; the host keeps the rest.
-  if (!g || !(g->IsTextEntryOpen() || g->IsPopupMenuOpen() || g->IsMessageBoxOpen())) return kResultFalse;
+  if (!g || !(g->IsTextEntryOpen() || g->IsPopupMenuOpen() || g->IsMessageBoxOpen()))
+    return kResultFalse;
   igraphics::EKey k = igraphics::EKey::NoKey;
   switch (keyCode) {
-    case KEY_LEFT: k = igraphics::EKey::Left; break;
-    case KEY_RIGHT: k = igraphics::EKey::Right; break;
-    case KEY_UP: k = igraphics::EKey::Up; break;
-    case KEY_DOWN: k = igraphics::EKey::Down; break;
-    case KEY_HOME: k = igraphics::EKey::Home; break;
-    case KEY_END: k = igraphics::EKey::End; break;
-    case KEY_BACK: k = igraphics::EKey::Backspace; break;
-    case KEY_DELETE: k = igraphics::EKey::Delete; break;
-    case KEY_RETURN: case KEY_ENTER: k = igraphics::EKey::Return; break;
-    case KEY_ESCAPE: k = igraphics::EKey::Escape; break;
-    default: break;
+    case KEY_LEFT:
+      k = igraphics::EKey::Left;
+      break;
+    case KEY_RIGHT:
+      k = igraphics::EKey::Right;
+      break;
+    case KEY_UP:
+      k = igraphics::EKey::Up;
+      break;
+    case KEY_DOWN:
+      k = igraphics::EKey::Down;
+      break;
+    case KEY_HOME:
+      k = igraphics::EKey::Home;
+      break;
+    case KEY_END:
+      k = igraphics::EKey::End;
+      break;
+    case KEY_BACK:
+      k = igraphics::EKey::Backspace;
+      break;
+    case KEY_DELETE:
+      k = igraphics::EKey::Delete;
+      break;
+    case KEY_RETURN:
+    case KEY_ENTER:
+      k = igraphics::EKey::Return;
+      break;
+    case KEY_ESCAPE:
+      k = igraphics::EKey::Escape;
+      break;
+    default:
+      break;
   }
   if (k != igraphics::EKey::NoKey) return g->OnKeyDown(k) ? kResultTrue : kResultFalse;
   if (key < 0x20 || key == 0x7f || (key >= 0xD800 && key <= 0xDFFF)) return kResultFalse;
@@ -145,7 +183,9 @@ tresult PLUGIN_API EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifi
 }
 
 tresult PLUGIN_API EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
-  (void)key; (void)keyCode; (void)modifiers;
+  (void)key;
+  (void)keyCode;
+  (void)modifiers;
   return kResultFalse;
 }
 
@@ -209,14 +249,17 @@ tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult PLUGIN_API EditorView::setContentScaleFactor(ScaleFactor factor) {
-  if (!std::isfinite(factor) || factor < kMinContentScale || factor > kMaxContentScale) return kResultFalse;
+  if (!std::isfinite(factor) || factor < kMinContentScale || factor > kMaxContentScale)
+    return kResultFalse;
   mContentScale = factor;
-  if (igraphics::IGraphics* g = mDelegate ? mDelegate->GetUI() : nullptr) g->SetPlatformWindowScale(factor);
+  if (igraphics::IGraphics* g = mDelegate ? mDelegate->GetUI() : nullptr)
+    g->SetPlatformWindowScale(factor);
   return kResultTrue;
 }
 
 tresult PLUGIN_API EditorView::queryInterface(const TUID iid, void** obj) {
-  if (FUnknownPrivate::iidEqual(iid, IPlugView::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(iid, IPlugView::iid) ||
+      FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
     addRef();
     *obj = static_cast<IPlugView*>(this);
     return kResultOk;
@@ -238,6 +281,8 @@ uint32 PLUGIN_API EditorView::release() {
   return left;
 }
 
-Steinberg::IPlugView* CreateEditorView(IGEditorDelegate& delegate) { return new EditorView(delegate); }
+Steinberg::IPlugView* CreateEditorView(IGEditorDelegate& delegate) {
+  return new EditorView(delegate);
+}
 
 } // namespace iplug

@@ -28,8 +28,10 @@ public:
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
   Steinberg::tresult PLUGIN_API removed() override;
   Steinberg::tresult PLUGIN_API onWheel(float distance) override;
-  Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
-  Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+  Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+  Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                        Steinberg::int16 modifiers) override;
   Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
   Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
   Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
@@ -48,7 +50,7 @@ public:
 private:
   Steinberg::tresult AttachHeadless(const char* path);
 
-  IGEditorDelegate* mDelegate;   // null once the delegate is gone
+  IGEditorDelegate* mDelegate; // null once the delegate is gone
   Steinberg::IPlugFrame* mFrame = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   float mContentScale = 1.f;

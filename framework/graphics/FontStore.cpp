@@ -1,4 +1,4 @@
-#include "graphics/FontStore.h"
+#include "framework/graphics/FontStore.h"
 
 #include <cstring>
 #include <mutex>
@@ -36,8 +36,8 @@ struct FontStore::Font {
   cairo_font_face_t* cairoFace = nullptr;
   hb_font_t* hbFont = nullptr;
   float unitsPerEm = 1000.f;
-  float ascender = 0.f;    // per em
-  float descender = 0.f;   // per em, positive below the baseline
+  float ascender = 0.f;  // per em
+  float descender = 0.f; // per em, positive below the baseline
 
   ~Font() {
     if (hbFont) hb_font_destroy(hbFont);
@@ -65,7 +65,8 @@ bool FontStore::Load(const std::string& id, const std::string& path) {
   font->ascender = static_cast<float>(face->ascender) / font->unitsPerEm;
   font->descender = -static_cast<float>(face->descender) / font->unitsPerEm;
   font->cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_set_user_data(font->cairoFace, &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_font_face_set_user_data(font->cairoFace, &kFaceKey, face, DoneFace) !=
+      CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(font->cairoFace);
     font->cairoFace = nullptr;
     FT_Done_Face(face);
@@ -77,7 +78,8 @@ bool FontStore::Load(const std::string& id, const std::string& path) {
   font->hbFont = hb_font_create(hbFace);
   hb_face_destroy(hbFace);
   // Positions come back in font units; they are scaled per call.
-  hb_font_set_scale(font->hbFont, static_cast<int>(font->unitsPerEm), static_cast<int>(font->unitsPerEm));
+  hb_font_set_scale(font->hbFont, static_cast<int>(font->unitsPerEm),
+                    static_cast<int>(font->unitsPerEm));
   if (hb_face_get_glyph_count(hb_font_get_face(font->hbFont)) == 0) return false;
   mFonts.push_back(std::move(font));
   return true;
@@ -121,7 +123,8 @@ bool FontStore::Shape(const IText& text, const char* str, ShapedText& out) const
   double pen = 0.0;
   out.glyphs.reserve(count);
   for (unsigned int i = 0; i < count; ++i) {
-    out.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * unit, -pos[i].y_offset * unit});
+    out.glyphs.push_back(
+        {info[i].codepoint, pen + pos[i].x_offset * unit, -pos[i].y_offset * unit});
     pen += pos[i].x_advance * unit;
   }
   out.width = static_cast<float>(pen);

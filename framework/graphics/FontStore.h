@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/IGraphicsStructs.h"
+#include "framework/graphics/IGraphicsStructs.h"
 
 typedef struct _cairo_font_face cairo_font_face_t;
 
@@ -15,14 +15,14 @@ namespace igraphics {
 
 struct ShapedGlyph {
   unsigned long index;
-  double x, y;   // pen position relative to the origin on the baseline, in pixels
+  double x, y; // pen position relative to the origin on the baseline, in pixels
 };
 
 struct ShapedText {
   std::vector<ShapedGlyph> glyphs;
-  float width = 0.f;     // advance of the whole run
-  float ascent = 0.f;    // above the baseline, positive
-  float descent = 0.f;   // below the baseline, positive
+  float width = 0.f;   // advance of the whole run
+  float ascent = 0.f;  // above the baseline, positive
+  float descent = 0.f; // below the baseline, positive
   cairo_font_face_t* face = nullptr;
 };
 
@@ -45,7 +45,7 @@ private:
   struct Font;
   const Font* Find(const std::string& id) const;
   std::vector<std::unique_ptr<Font>> mFonts;
-  void* mBuffer = nullptr;   // hb_buffer_t, reused
+  void* mBuffer = nullptr; // hb_buffer_t, reused
 };
 
 } // namespace igraphics

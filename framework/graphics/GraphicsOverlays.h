@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/IGraphicsStructs.h"
-#include "graphics/IPopupMenu.h"
+#include "framework/graphics/IGraphicsStructs.h"
+#include "framework/graphics/IPopupMenu.h"
 
 namespace iplug {
 namespace igraphics {
@@ -39,9 +39,9 @@ public:
 private:
   struct Level {
     IPopupMenu* menu = nullptr;
-    IRECT bounds;              // the panel
+    IRECT bounds; // the panel
     float contentHeight = 0.f;
-    float scroll = 0.f;        // pixels scrolled from the top
+    float scroll = 0.f; // pixels scrolled from the top
     int hover = -1;
   };
   void OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside);
@@ -64,8 +64,8 @@ class TextEntryView {
 public:
   enum class EResult { None, Commit, Cancel };
 
-  TextEntryView(IGraphics& g, IControl& control, const IText& text, const IRECT& bounds, const char* str,
-                int valIdx, int maxChars);
+  TextEntryView(IGraphics& g, IControl& control, const IText& text, const IRECT& bounds,
+                const char* str, int valIdx, int maxChars);
   IControl& Control() const { return mControl; }
   int ValIdx() const { return mValIdx; }
   IRECT Bounds() const { return mBounds.GetPadded(2.f); }
@@ -87,7 +87,7 @@ private:
   IRECT mBounds;
   std::string mStr;
   size_t mCaret;
-  bool mAllSelected = true;   // the first key typed replaces the initial text
+  bool mAllSelected = true; // the first key typed replaces the initial text
   int mValIdx;
   int mMaxChars;
 };

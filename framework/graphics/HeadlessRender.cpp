@@ -1,7 +1,7 @@
-#include "graphics/HeadlessRender.h"
+#include "framework/graphics/HeadlessRender.h"
 
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 

@@ -1,4 +1,4 @@
-#include "graphics/IBasicControls.h"
+#include "framework/graphics/IBasicControls.h"
 
 namespace iplug {
 namespace igraphics {
@@ -15,9 +15,12 @@ void IPanelControl::Draw(IGraphics& g) {
   if (mDrawFrame) g.DrawRect(COLOR_BLACK, mRECT, &mBlend);
 }
 
-ITextControl::ITextControl(const IRECT& bounds, const char* str, const IText& text, const IColor& bgColor,
-                           bool setBoundsBasedOnStr)
-  : IControl(bounds), mStr(str ? str : ""), mBGColor(bgColor), mSetBoundsBasedOnStr(setBoundsBasedOnStr) {
+ITextControl::ITextControl(const IRECT& bounds, const char* str, const IText& text,
+                           const IColor& bgColor, bool setBoundsBasedOnStr)
+  : IControl(bounds),
+    mStr(str ? str : ""),
+    mBGColor(bgColor),
+    mSetBoundsBasedOnStr(setBoundsBasedOnStr) {
   mIgnoreMouse = true;
   mText = text;
 }
@@ -48,8 +51,9 @@ void ITextControl::Draw(IGraphics& g) {
   if (!mStr.empty()) g.DrawText(mText, mStr.c_str(), mRECT, &mBlend);
 }
 
-ISVGControl::ISVGControl(const IRECT& bounds, const ISVG& svg, bool useLayer) : IControl(bounds), mSVG(svg) {
-  (void)useLayer;   // frames are composed in one image; there is nothing to cache apart
+ISVGControl::ISVGControl(const IRECT& bounds, const ISVG& svg, bool useLayer)
+  : IControl(bounds), mSVG(svg) {
+  (void)useLayer; // frames are composed in one image; there is nothing to cache apart
   mIgnoreMouse = true;
 }
 

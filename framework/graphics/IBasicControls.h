@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "graphics/IControl.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -14,7 +14,10 @@ class IPanelControl : public IControl {
 public:
   IPanelControl(const IRECT& bounds, const IPattern& pattern, bool drawFrame = false);
   void Draw(IGraphics& g) override;
-  void SetPattern(const IPattern& pattern) { mPattern = pattern; SetDirty(false); }
+  void SetPattern(const IPattern& pattern) {
+    mPattern = pattern;
+    SetDirty(false);
+  }
   const IPattern& GetPattern() const { return mPattern; }
 
 private:
@@ -31,7 +34,10 @@ public:
   virtual void SetStr(const char* str);
   const char* GetStr() const { return mStr.c_str(); }
   void SetBoundsBasedOnStr();
-  void SetBGColor(const IColor& c) { mBGColor = c; SetDirty(false); }
+  void SetBGColor(const IColor& c) {
+    mBGColor = c;
+    SetDirty(false);
+  }
 
 protected:
   std::string mStr;
@@ -43,7 +49,10 @@ class ISVGControl : public IControl {
 public:
   ISVGControl(const IRECT& bounds, const ISVG& svg, bool useLayer = false);
   void Draw(IGraphics& g) override;
-  void SetSVG(const ISVG& svg) { mSVG = svg; SetDirty(false); }
+  void SetSVG(const ISVG& svg) {
+    mSVG = svg;
+    SetDirty(false);
+  }
 
 private:
   ISVG mSVG;

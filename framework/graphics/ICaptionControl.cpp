@@ -1,12 +1,12 @@
-#include "graphics/ICaptionControl.h"
+#include "framework/graphics/ICaptionControl.h"
 
-#include "IPlugParameter.h"
+#include "framework/IPlugParameter.h"
 
 namespace iplug {
 namespace igraphics {
 
-ICaptionControl::ICaptionControl(const IRECT& bounds, int paramIdx, const IText& text, const IColor& bgColor,
-                                 bool showParamLabel)
+ICaptionControl::ICaptionControl(const IRECT& bounds, int paramIdx, const IText& text,
+                                 const IColor& bgColor, bool showParamLabel)
   : ITextControl(bounds, "", text, bgColor), mShowParamLabel(showParamLabel) {
   SetParamIdx(paramIdx);
   mIgnoreMouse = false;
@@ -34,7 +34,8 @@ void ICaptionControl::Draw(IGraphics& g) {
 }
 
 void ICaptionControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  (void)x; (void)y;
+  (void)x;
+  (void)y;
   if (mod.L || mod.R) PromptUserInput(mRECT, 0);
 }
 

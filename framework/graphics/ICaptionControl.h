@@ -2,7 +2,7 @@
 // A parameter's display text, with its unit when asked. A click edits it: a menu
 // of the values for enumerated parameters, else a text entry.
 
-#include "graphics/IBasicControls.h"
+#include "framework/graphics/IBasicControls.h"
 
 namespace iplug {
 namespace igraphics {

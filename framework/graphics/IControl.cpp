@@ -1,11 +1,11 @@
-#include "graphics/IControl.h"
+#include "framework/graphics/IControl.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "IPlugParameter.h"
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
+#include "framework/IPlugParameter.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -16,7 +16,8 @@ IControl::IControl(const IRECT& bounds, int paramIdx, IActionFunction actionFunc
 }
 
 int IControl::GetParamIdx(int valIdx) const {
-  return valIdx >= 0 && valIdx < NVals() ? mVals[static_cast<size_t>(valIdx)].paramIdx : kNoParameter;
+  return valIdx >= 0 && valIdx < NVals() ? mVals[static_cast<size_t>(valIdx)].paramIdx
+                                         : kNoParameter;
 }
 
 void IControl::SetParamIdx(int paramIdx, int valIdx) {
@@ -104,17 +105,22 @@ void IControl::SetDirty(bool triggerAction, int valIdx) {
 }
 
 void IControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  (void)x; (void)y;
+  (void)x;
+  (void)y;
   if (mod.R) PromptUserInput(0);
 }
 
 void IControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
-  (void)x; (void)y; (void)mod;
+  (void)x;
+  (void)y;
+  (void)mod;
   SetValueToDefault(kNoValIdx);
 }
 
 void IControl::OnMouseOver(float x, float y, const IMouseMod& mod) {
-  (void)x; (void)y; (void)mod;
+  (void)x;
+  (void)y;
+  (void)mod;
   if (!mMouseIsOver) {
     mMouseIsOver = true;
     SetDirty(false);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/IGraphicsStructs.h"
-#include "graphics/IPopupMenu.h"
+#include "framework/graphics/IGraphicsStructs.h"
+#include "framework/graphics/IPopupMenu.h"
 
 namespace iplug {
 
@@ -23,28 +23,46 @@ using IControlFunction = std::function<void(IControl*)>;
 
 class IControl {
 public:
-  explicit IControl(const IRECT& bounds, int paramIdx = kNoParameter, IActionFunction actionFunc = nullptr);
-  IControl(const IRECT& bounds, IActionFunction actionFunc) : IControl(bounds, kNoParameter, std::move(actionFunc)) {}
+  explicit IControl(const IRECT& bounds, int paramIdx = kNoParameter,
+                    IActionFunction actionFunc = nullptr);
+  IControl(const IRECT& bounds, IActionFunction actionFunc)
+    : IControl(bounds, kNoParameter, std::move(actionFunc)) {}
   virtual ~IControl() = default;
   IControl(const IControl&) = delete;
   IControl& operator=(const IControl&) = delete;
 
   // --- Framework calls [user-interface thread] --------------------------------
   virtual void OnMouseDown(float x, float y, const IMouseMod& mod);
-  virtual void OnMouseUp(float x, float y, const IMouseMod& mod) { (void)x; (void)y; (void)mod; }
+  virtual void OnMouseUp(float x, float y, const IMouseMod& mod) {
+    (void)x;
+    (void)y;
+    (void)mod;
+  }
   virtual void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
-    (void)x; (void)y; (void)dX; (void)dY; (void)mod;
+    (void)x;
+    (void)y;
+    (void)dX;
+    (void)dY;
+    (void)mod;
   }
   // Resets the value to its default.
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
-  virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) { (void)x; (void)y; (void)mod; (void)d; }
+  virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
+    (void)x;
+    (void)y;
+    (void)mod;
+    (void)d;
+  }
   // Sets the hover flag and redraws when it changes.
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
   // The popup opened for this control closed: the menu holding the chosen item, or null.
   virtual void OnPopupMenuSelection(IPopupMenu* selectedMenu, int valIdx);
   // A text entry opened for this control was committed.
-  virtual void OnTextEntryCompletion(const char* str, int valIdx) { (void)str; (void)valIdx; }
+  virtual void OnTextEntryCompletion(const char* str, int valIdx) {
+    (void)str;
+    (void)valIdx;
+  }
   virtual void OnAttached() {}
   virtual void OnInit() {}
   // The rectangles changed; controls compute their geometry here, never in Draw.
@@ -67,7 +85,11 @@ public:
   void SetRECT(const IRECT& r) { mRECT = r; }
   const IRECT& GetTargetRECT() const { return mTargetRECT; }
   void SetTargetRECT(const IRECT& r) { mTargetRECT = r; }
-  void SetTargetAndDrawRECTs(const IRECT& r) { mRECT = mTargetRECT = r; mMouseIsOver = false; OnResize(); }
+  void SetTargetAndDrawRECTs(const IRECT& r) {
+    mRECT = mTargetRECT = r;
+    mMouseIsOver = false;
+    OnResize();
+  }
 
   // --- Values and parameters --------------------------------------------------
   int NVals() const { return static_cast<int>(mVals.size()); }
@@ -111,11 +133,16 @@ public:
   IGEditorDelegate* GetDelegate() const { return mDelegate; }
   // Called by the graphics context when the control is attached.
   void SetAttached(IGraphics* graphics, IGEditorDelegate* delegate, int tag) {
-    mGraphics = graphics; mDelegate = delegate; mTag = tag;
+    mGraphics = graphics;
+    mDelegate = delegate;
+    mTag = tag;
   }
 
 protected:
-  struct Val { int paramIdx = kNoParameter; double value = 0.0; };
+  struct Val {
+    int paramIdx = kNoParameter;
+    double value = 0.0;
+  };
 
   IRECT mRECT;
   IRECT mTargetRECT;
@@ -133,7 +160,7 @@ protected:
   int mTag = kNoTag;
   IGraphics* mGraphics = nullptr;
   IGEditorDelegate* mDelegate = nullptr;
-  std::unique_ptr<IPopupMenu> mPromptMenu;   // the values of an enumerated parameter
+  std::unique_ptr<IPopupMenu> mPromptMenu; // the values of an enumerated parameter
 };
 
 } // namespace igraphics

@@ -1,8 +1,8 @@
-#include "graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGEditorDelegate.h"
 
-#include "IPlugParameter.h"
-#include "graphics/EditorView.h"
-#include "graphics/IGraphics.h"
+#include "framework/IPlugParameter.h"
+#include "framework/graphics/EditorView.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 

@@ -6,13 +6,20 @@
 #include <functional>
 #include <vector>
 
-namespace Steinberg { class IPlugView; namespace Linux { class IRunLoop; } }
+namespace Steinberg {
+class IPlugView;
+namespace Linux {
+class IRunLoop;
+}
+} // namespace Steinberg
 
 namespace iplug {
 
 class IParam;
 class EditorView;
-namespace igraphics { class IGraphics; }
+namespace igraphics {
+class IGraphics;
+}
 using igraphics::IGraphics;
 
 // Where a parameter change came from.
@@ -56,7 +63,8 @@ public:
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
   virtual void SendCurrentParamValuesFromDelegate();
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) {
-    (void)paramIdx; (void)source;
+    (void)paramIdx;
+    (void)source;
   }
 
   // --- Editor life cycle ----------------------------------------------------------
@@ -64,10 +72,15 @@ public:
   virtual void OnUIClose() {}
   // Adjusts a proposed window size; true when it was already acceptable.
   virtual bool ConstrainEditorResize(int& width, int& height) const {
-    (void)width; (void)height; return true;
+    (void)width;
+    (void)height;
+    return true;
   }
   // The host resized the editor's window.
-  virtual void OnParentWindowResize(int width, int height) { (void)width; (void)height; }
+  virtual void OnParentWindowResize(int width, int height) {
+    (void)width;
+    (void)height;
+  }
 
   // Called by the view with the frame's run loop once it has one, and with null
   // when the view goes; the plug-in base runs its idle timer on it when the host

@@ -1,4 +1,4 @@
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IGraphics.h"
 
 #include <cmath>
 #include <dlfcn.h>
@@ -7,10 +7,10 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
-#include "graphics/FontStore.h"
-#include "graphics/GraphicsOverlays.h"
-#include "graphics/IBasicControls.h"
-#include "graphics/IGEditorDelegate.h"
+#include "framework/graphics/FontStore.h"
+#include "framework/graphics/GraphicsOverlays.h"
+#include "framework/graphics/IBasicControls.h"
+#include "framework/graphics/IGEditorDelegate.h"
 
 namespace iplug {
 namespace igraphics {
@@ -28,9 +28,14 @@ int RoundHalfAway(float v) { return static_cast<int>(std::lround(v)); }
 } // namespace
 
 IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
-  : mDelegate(delegate), mWidth(std::max(1, width)), mHeight(std::max(1, height)), mFPS(fps > 0 ? fps : 60),
-    mDrawScale(std::isfinite(scale) && scale > 0.f ? std::clamp(scale, kMinDrawScale, kMaxDrawScale) : 1.f),
-    mResourceFolder(DefaultResourceFolder()), mFonts(std::make_unique<FontStore>()) {}
+  : mDelegate(delegate),
+    mWidth(std::max(1, width)),
+    mHeight(std::max(1, height)),
+    mFPS(fps > 0 ? fps : 60),
+    mDrawScale(std::isfinite(scale) && scale > 0.f ? std::clamp(scale, kMinDrawScale, kMaxDrawScale)
+                                                   : 1.f),
+    mResourceFolder(DefaultResourceFolder()),
+    mFonts(std::make_unique<FontStore>()) {}
 
 IGraphics::~IGraphics() {
   mPopup.reset();
@@ -45,7 +50,9 @@ IGraphics::~IGraphics() {
 }
 
 int IGraphics::WindowWidth() const { return std::max(1, RoundHalfAway(mWidth * GetTotalScale())); }
-int IGraphics::WindowHeight() const { return std::max(1, RoundHalfAway(mHeight * GetTotalScale())); }
+int IGraphics::WindowHeight() const {
+  return std::max(1, RoundHalfAway(mHeight * GetTotalScale()));
+}
 
 void IGraphics::SetPlatformWindowScale(float scale) {
   if (!std::isfinite(scale) || scale <= 0.f) scale = 1.f;
@@ -148,7 +155,9 @@ void IGraphics::SetAllControlsClean() {
 
 std::string IGraphics::DefaultResourceFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&IGraphics::DefaultResourceFolder), &info) == 0 || !info.dli_fname) return {};
+  if (dladdr(reinterpret_cast<void*>(&IGraphics::DefaultResourceFolder), &info) == 0 ||
+      !info.dli_fname)
+    return {};
   std::error_code ec;
   // .../Name.vst3/Contents/x86_64-linux/Name.so -> .../Name.vst3/Contents/Resources
   const std::filesystem::path module = std::filesystem::weakly_canonical(info.dli_fname, ec);
@@ -207,14 +216,15 @@ ISVG IGraphics::LoadSVG(const char* fileNameOrResID, const char* units, float dp
     w = viewBox.width;
     h = viewBox.height;
   }
-  (void)units;   // sizes are taken in pixels at the given resolution
+  (void)units; // sizes are taken in pixels at the given resolution
   std::shared_ptr<void> owner(handle, [](void* p) { g_object_unref(p); });
   return ISVG(owner, static_cast<float>(w), static_cast<float>(h));
 }
 
 // --- Interactions ------------------------------------------------------------------------
 
-void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx) {
+void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds,
+                                int valIdx) {
   if (mPopup) ClosePopupMenu(false);
   menu.SetChosenItemIdx(-1);
   if (menu.NItems() == 0) {
@@ -234,13 +244,17 @@ void IGraphics::ClosePopupMenu(bool chosen) {
   popup->Control().OnPopupMenuSelection(menu, popup->ValIdx());
 }
 
-void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str, int valIdx) {
+void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
+                                const char* str, int valIdx) {
   if (mTextEntry) CloseTextEntry(false);
-  mTextEntry = std::make_unique<TextEntryView>(*this, control, text, bounds, str, valIdx, control.GetTextEntryLength());
+  mTextEntry = std::make_unique<TextEntryView>(*this, control, text, bounds, str, valIdx,
+                                               control.GetTextEntryLength());
   AddDirty(mTextEntry->Bounds());
 }
 
-IControl* IGraphics::GetTextEntryControl() const { return mTextEntry ? &mTextEntry->Control() : nullptr; }
+IControl* IGraphics::GetTextEntryControl() const {
+  return mTextEntry ? &mTextEntry->Control() : nullptr;
+}
 
 void IGraphics::CloseTextEntry(bool commit) {
   if (!mTextEntry) return;
@@ -310,7 +324,9 @@ void IGraphics::AddDirty(const IRECT& designRect) {
 
 void IGraphics::EnsureSurface() {
   const int w = WindowWidth(), h = WindowHeight();
-  if (mSurface && cairo_image_surface_get_width(mSurface) == w && cairo_image_surface_get_height(mSurface) == h) return;
+  if (mSurface && cairo_image_surface_get_width(mSurface) == w &&
+      cairo_image_surface_get_height(mSurface) == h)
+    return;
   if (mCairo) cairo_destroy(mCairo);
   if (mSurface) cairo_surface_destroy(mSurface);
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -359,7 +375,8 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
 
   // Window pixels to redraw: each dirty rectangle padded for anti-aliasing.
   const float s = GetTotalScale();
-  const IRECT window(0.f, 0.f, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()));
+  const IRECT window(0.f, 0.f, static_cast<float>(WindowWidth()),
+                     static_cast<float>(WindowHeight()));
   if (full) {
     mChanged.push_back(window);
   } else {
@@ -434,7 +451,9 @@ bool IGraphics::WritePNG(const char* path) const {
   return cairo_surface_write_to_png(mSurface, path) == CAIRO_STATUS_SUCCESS;
 }
 
-void IGraphics::SetPlatform(std::unique_ptr<IGraphicsPlatform> platform) { mPlatform = std::move(platform); }
+void IGraphics::SetPlatform(std::unique_ptr<IGraphicsPlatform> platform) {
+  mPlatform = std::move(platform);
+}
 
 } // namespace igraphics
 } // namespace iplug

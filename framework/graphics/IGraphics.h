@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/IControl.h"
-#include "graphics/IGraphicsStructs.h"
-#include "graphics/IPopupMenu.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphicsStructs.h"
+#include "framework/graphics/IPopupMenu.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -36,7 +36,7 @@ struct IStrokeOptions {
   ELineJoin mJoinOption = ELineJoin::Miter;
   ELineCap mCapOption = ELineCap::Butt;
   float mMiterLimit = 10.f;
-  std::vector<float> mDash;   // on/off lengths; empty for a solid line
+  std::vector<float> mDash; // on/off lengths; empty for a solid line
   float mDashOffset = 0.f;
 };
 
@@ -49,14 +49,15 @@ struct IFillOptions {
 class ISVG {
 public:
   ISVG() = default;
-  explicit ISVG(std::shared_ptr<void> handle, float w, float h) : mHandle(std::move(handle)), mW(w), mH(h) {}
+  explicit ISVG(std::shared_ptr<void> handle, float w, float h)
+    : mHandle(std::move(handle)), mW(w), mH(h) {}
   bool IsValid() const { return mHandle != nullptr; }
   float W() const { return mW; }
   float H() const { return mH; }
   void* Handle() const { return mHandle.get(); }
 
 private:
-  std::shared_ptr<void> mHandle;   // RsvgHandle
+  std::shared_ptr<void> mHandle; // RsvgHandle
   float mW = 0.f, mH = 0.f;
 };
 
@@ -87,7 +88,9 @@ public:
   // --- Size -------------------------------------------------------------------------
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  IRECT GetBounds() const { return IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)); }
+  IRECT GetBounds() const {
+    return IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
+  }
   float GetDrawScale() const { return mDrawScale; }
   // The host's content scale, else 1.
   float GetPlatformWindowScale() const { return mScreenScale; }
@@ -135,20 +138,31 @@ public:
 
   // --- Drawing, in design pixels [inside Draw] ------------------------------------
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
-  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr, float thickness = 1.f);
-  void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* blend = nullptr);
-  void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f, const IBlend* blend = nullptr, float thickness = 1.f);
+  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr,
+                float thickness = 1.f);
+  void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f,
+                     const IBlend* blend = nullptr);
+  void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f,
+                     const IBlend* blend = nullptr, float thickness = 1.f);
   void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr);
-  void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr, float thickness = 1.f);
+  void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr,
+                  float thickness = 1.f);
   void FillEllipse(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
-  void DrawEllipse(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr, float thickness = 1.f);
+  void DrawEllipse(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr,
+                   float thickness = 1.f);
   // Angles in degrees, 0 at twelve o'clock, growing clockwise; drawn from a1 to a2.
-  void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* blend = nullptr, float thickness = 1.f);
-  void FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* blend = nullptr);
-  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr, float thickness = 1.f);
-  void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* blend = nullptr);
-  void DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* blend = nullptr, float thickness = 1.f);
-  void FillConvexPolygon(const IColor& color, const float* x, const float* y, int n, const IBlend* blend = nullptr);
+  void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+               const IBlend* blend = nullptr, float thickness = 1.f);
+  void FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+               const IBlend* blend = nullptr);
+  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2,
+                const IBlend* blend = nullptr, float thickness = 1.f);
+  void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                    const IBlend* blend = nullptr);
+  void DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                    const IBlend* blend = nullptr, float thickness = 1.f);
+  void FillConvexPolygon(const IColor& color, const float* x, const float* y, int n,
+                         const IBlend* blend = nullptr);
 
   void PathClear();
   void PathClose();
@@ -160,8 +174,10 @@ public:
   void PathRoundRect(const IRECT& bounds, float cornerRadius);
   void PathCircle(float cx, float cy, float r);
   void PathEllipse(const IRECT& bounds);
-  void PathStroke(const IPattern& pattern, float thickness = 1.f, const IStrokeOptions& options = IStrokeOptions(), const IBlend* blend = nullptr);
-  void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(), const IBlend* blend = nullptr);
+  void PathStroke(const IPattern& pattern, float thickness = 1.f,
+                  const IStrokeOptions& options = IStrokeOptions(), const IBlend* blend = nullptr);
+  void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(),
+                const IBlend* blend = nullptr);
   void PathTransformSave();
   void PathTransformRestore();
   void PathTransformTranslate(float x, float y);
@@ -170,7 +186,8 @@ public:
   void PathClipRegion(const IRECT& r = IRECT());
 
   // Draws nothing for an empty string. Text is shaped (kerning, ligatures).
-  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
+  void DrawText(const IText& text, const char* str, const IRECT& bounds,
+                const IBlend* blend = nullptr);
   // The width of str; bounds becomes the rectangle the text takes when drawn in it.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
@@ -180,7 +197,8 @@ public:
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
   bool IsPopupMenuOpen() const { return mPopup != nullptr; }
   // Opens an entry box with keyboard focus; Enter commits, Escape cancels.
-  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "", int valIdx = 0);
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
+                       const char* str = "", int valIdx = 0);
   bool IsTextEntryOpen() const { return mTextEntry != nullptr; }
   IControl* GetTextEntryControl() const;
   // Answers before it returns: the box is drawn inside the editor and the window's
@@ -197,8 +215,8 @@ public:
   ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
   void HideMouseCursor(bool hide = true, bool lock = true);
   // Opens an http or https page in the desktop's browser; false when refused or failed.
-  bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
-               const char* errMsgOnFailure = nullptr);
+  bool OpenURL(const char* url, const char* msgWindowTitle = nullptr,
+               const char* confirmMsg = nullptr, const char* errMsgOnFailure = nullptr);
 
   // --- Input, in design pixels (from the window, or from tests) ---------------------
   void OnMouseDown(float x, float y, const IMouseMod& mod);
@@ -262,9 +280,9 @@ private:
 
   std::unique_ptr<IControl> mBackground;
   std::vector<std::unique_ptr<IControl>> mControls;
-  std::vector<std::unique_ptr<IControl>> mRemoved;   // deleted at the next frame
-  IControl* mCaptured = nullptr;      // the control a press went to, until release
-  int mCapturedParam = kNoParameter;  // the parameter whose gesture the press began
+  std::vector<std::unique_ptr<IControl>> mRemoved; // deleted at the next frame
+  IControl* mCaptured = nullptr;                   // the control a press went to, until release
+  int mCapturedParam = kNoParameter;               // the parameter whose gesture the press began
   IControl* mMouseOver = nullptr;
   ECursor mCursor = ECursor::ARROW;
 
@@ -276,24 +294,25 @@ private:
 
   cairo_surface_t* mSurface = nullptr;
   cairo_t* mCairo = nullptr;
-  std::vector<IRECT> mOverlayDirty;   // design rectangles of overlays to redraw
-  std::vector<IRECT> mChanged;        // window rectangles of the last frame
+  std::vector<IRECT> mOverlayDirty; // design rectangles of overlays to redraw
+  std::vector<IRECT> mChanged;      // window rectangles of the last frame
   bool mFullRedraw = true;
   int mLastDrawCount = 0;
 };
 
 // The graphics context for an editor of width x height design pixels; the
 // platform window comes later, when the view is attached. Allocates.
-inline IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f) {
+inline IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60,
+                               float scale = 1.f) {
   return new IGraphics(delegate, width, height, fps, scale);
 }
 
 // What the VST3 view hands OpenWindow on Linux.
 struct LinuxParent {
-  unsigned long window = 0;   // the host's X11 parent window
-  void* runLoop = nullptr;    // Steinberg::Linux::IRunLoop*
-  std::function<void(int, int)> requestHostResize;   // the frame's resizeView
-  float contentScale = 1.f;   // the host's content scale factor
+  unsigned long window = 0;                        // the host's X11 parent window
+  void* runLoop = nullptr;                         // Steinberg::Linux::IRunLoop*
+  std::function<void(int, int)> requestHostResize; // the frame's resizeView
+  float contentScale = 1.f;                        // the host's content scale factor
 };
 
 } // namespace igraphics

@@ -5,8 +5,8 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
-#include "graphics/FontStore.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/FontStore.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -61,8 +61,10 @@ void IGraphics::SetSourcePattern(const IPattern& pattern, const IBlend* blend) {
   const double w = BlendWeight(blend);
   const IColor& a = pattern.mColor;
   const IColor& b = pattern.mEndColor;
-  cairo_pattern_add_color_stop_rgba(p, 0, Channel(a.R), Channel(a.G), Channel(a.B), Channel(a.A) * w);
-  cairo_pattern_add_color_stop_rgba(p, 1, Channel(b.R), Channel(b.G), Channel(b.B), Channel(b.A) * w);
+  cairo_pattern_add_color_stop_rgba(p, 0, Channel(a.R), Channel(a.G), Channel(a.B),
+                                    Channel(a.A) * w);
+  cairo_pattern_add_color_stop_rgba(p, 1, Channel(b.R), Channel(b.G), Channel(b.B),
+                                    Channel(b.A) * w);
   cairo_set_source(mCairo, p);
   cairo_pattern_destroy(p);
 }
@@ -89,21 +91,24 @@ void IGraphics::FillRect(const IColor& color, const IRECT& r, const IBlend* blen
   FillCurrent(color, blend);
 }
 
-void IGraphics::DrawRect(const IColor& color, const IRECT& r, const IBlend* blend, float thickness) {
+void IGraphics::DrawRect(const IColor& color, const IRECT& r, const IBlend* blend,
+                         float thickness) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   cairo_rectangle(mCairo, r.L, r.T, r.W(), r.H());
   StrokeCurrent(color, blend, thickness);
 }
 
-void IGraphics::FillRoundRect(const IColor& color, const IRECT& r, float radius, const IBlend* blend) {
+void IGraphics::FillRoundRect(const IColor& color, const IRECT& r, float radius,
+                              const IBlend* blend) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   RoundRectPath(mCairo, r, radius);
   FillCurrent(color, blend);
 }
 
-void IGraphics::DrawRoundRect(const IColor& color, const IRECT& r, float radius, const IBlend* blend, float thickness) {
+void IGraphics::DrawRoundRect(const IColor& color, const IRECT& r, float radius,
+                              const IBlend* blend, float thickness) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   RoundRectPath(mCairo, r, radius);
@@ -117,7 +122,8 @@ void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r, con
   FillCurrent(color, blend);
 }
 
-void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend, float thickness) {
+void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend,
+                           float thickness) {
   if (!mCairo || !(r > 0.f)) return;
   cairo_new_path(mCairo);
   cairo_arc(mCairo, cx, cy, r, 0, 2 * kPi);
@@ -131,21 +137,24 @@ void IGraphics::FillEllipse(const IColor& color, const IRECT& r, const IBlend* b
   FillCurrent(color, blend);
 }
 
-void IGraphics::DrawEllipse(const IColor& color, const IRECT& r, const IBlend* blend, float thickness) {
+void IGraphics::DrawEllipse(const IColor& color, const IRECT& r, const IBlend* blend,
+                            float thickness) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   EllipsePath(mCairo, r);
   StrokeCurrent(color, blend, thickness);
 }
 
-void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* blend, float thickness) {
+void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                        const IBlend* blend, float thickness) {
   if (!mCairo || !(r > 0.f)) return;
   cairo_new_path(mCairo);
   cairo_arc(mCairo, cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
   StrokeCurrent(color, blend, thickness);
 }
 
-void IGraphics::FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2, const IBlend* blend) {
+void IGraphics::FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                        const IBlend* blend) {
   if (!mCairo || !(r > 0.f)) return;
   cairo_new_path(mCairo);
   cairo_move_to(mCairo, cx, cy);
@@ -154,7 +163,8 @@ void IGraphics::FillArc(const IColor& color, float cx, float cy, float r, float 
   FillCurrent(color, blend);
 }
 
-void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend, float thickness) {
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2,
+                         const IBlend* blend, float thickness) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   cairo_move_to(mCairo, x1, y1);
@@ -162,13 +172,15 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
   StrokeCurrent(color, blend, thickness);
 }
 
-void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* blend) {
+void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3,
+                             float y3, const IBlend* blend) {
   const float x[3] = {x1, x2, x3};
   const float y[3] = {y1, y2, y3};
   FillConvexPolygon(color, x, y, 3, blend);
 }
 
-void IGraphics::DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3, const IBlend* blend, float thickness) {
+void IGraphics::DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3,
+                             float y3, const IBlend* blend, float thickness) {
   if (!mCairo) return;
   cairo_new_path(mCairo);
   cairo_move_to(mCairo, x1, y1);
@@ -178,7 +190,8 @@ void IGraphics::DrawTriangle(const IColor& color, float x1, float y1, float x2, 
   StrokeCurrent(color, blend, thickness);
 }
 
-void IGraphics::FillConvexPolygon(const IColor& color, const float* x, const float* y, int n, const IBlend* blend) {
+void IGraphics::FillConvexPolygon(const IColor& color, const float* x, const float* y, int n,
+                                  const IBlend* blend) {
   if (!mCairo || n < 3) return;
   cairo_new_path(mCairo);
   cairo_move_to(mCairo, x[0], y[0]);
@@ -187,9 +200,15 @@ void IGraphics::FillConvexPolygon(const IColor& color, const float* x, const flo
   FillCurrent(color, blend);
 }
 
-void IGraphics::PathClear() { if (mCairo) cairo_new_path(mCairo); }
-void IGraphics::PathClose() { if (mCairo) cairo_close_path(mCairo); }
-void IGraphics::PathMoveTo(float x, float y) { if (mCairo) cairo_move_to(mCairo, x, y); }
+void IGraphics::PathClear() {
+  if (mCairo) cairo_new_path(mCairo);
+}
+void IGraphics::PathClose() {
+  if (mCairo) cairo_close_path(mCairo);
+}
+void IGraphics::PathMoveTo(float x, float y) {
+  if (mCairo) cairo_move_to(mCairo, x, y);
+}
 
 void IGraphics::PathLineTo(float x, float y) {
   if (!mCairo) return;
@@ -213,8 +232,12 @@ void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2, EWindin
   }
 }
 
-void IGraphics::PathRect(const IRECT& r) { if (mCairo) cairo_rectangle(mCairo, r.L, r.T, r.W(), r.H()); }
-void IGraphics::PathRoundRect(const IRECT& r, float radius) { if (mCairo) RoundRectPath(mCairo, r, radius); }
+void IGraphics::PathRect(const IRECT& r) {
+  if (mCairo) cairo_rectangle(mCairo, r.L, r.T, r.W(), r.H());
+}
+void IGraphics::PathRoundRect(const IRECT& r, float radius) {
+  if (mCairo) RoundRectPath(mCairo, r, radius);
+}
 
 void IGraphics::PathCircle(float cx, float cy, float r) {
   if (!mCairo) return;
@@ -222,15 +245,20 @@ void IGraphics::PathCircle(float cx, float cy, float r) {
   cairo_arc(mCairo, cx, cy, r, 0, 2 * kPi);
 }
 
-void IGraphics::PathEllipse(const IRECT& r) { if (mCairo) EllipsePath(mCairo, r); }
+void IGraphics::PathEllipse(const IRECT& r) {
+  if (mCairo) EllipsePath(mCairo, r);
+}
 
-void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options, const IBlend* blend) {
+void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options,
+                           const IBlend* blend) {
   if (!mCairo) return;
   SetSourcePattern(pattern, blend);
   cairo_set_line_width(mCairo, thickness);
   cairo_set_miter_limit(mCairo, options.mMiterLimit);
-  static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
-  static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+  static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND,
+                                               CAIRO_LINE_CAP_SQUARE};
+  static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                                 CAIRO_LINE_JOIN_BEVEL};
   cairo_set_line_cap(mCairo, kCaps[static_cast<int>(options.mCapOption)]);
   cairo_set_line_join(mCairo, kJoins[static_cast<int>(options.mJoinOption)]);
   if (options.mDash.empty()) {
@@ -242,10 +270,12 @@ void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStro
   cairo_stroke(mCairo);
 }
 
-void IGraphics::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
+void IGraphics::PathFill(const IPattern& pattern, const IFillOptions& options,
+                         const IBlend* blend) {
   if (!mCairo) return;
   SetSourcePattern(pattern, blend);
-  cairo_set_fill_rule(mCairo, options.mFillRule == EFillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_fill_rule(mCairo, options.mFillRule == EFillRule::Winding ? CAIRO_FILL_RULE_WINDING
+                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
   if (options.mPreserve) {
     cairo_fill_preserve(mCairo);
   } else {
@@ -253,11 +283,21 @@ void IGraphics::PathFill(const IPattern& pattern, const IFillOptions& options, c
   }
 }
 
-void IGraphics::PathTransformSave() { if (mCairo) cairo_save(mCairo); }
-void IGraphics::PathTransformRestore() { if (mCairo) cairo_restore(mCairo); }
-void IGraphics::PathTransformTranslate(float x, float y) { if (mCairo) cairo_translate(mCairo, x, y); }
-void IGraphics::PathTransformScale(float s) { if (mCairo) cairo_scale(mCairo, s, s); }
-void IGraphics::PathTransformRotate(float degrees) { if (mCairo) cairo_rotate(mCairo, degrees * kPi / 180.0); }
+void IGraphics::PathTransformSave() {
+  if (mCairo) cairo_save(mCairo);
+}
+void IGraphics::PathTransformRestore() {
+  if (mCairo) cairo_restore(mCairo);
+}
+void IGraphics::PathTransformTranslate(float x, float y) {
+  if (mCairo) cairo_translate(mCairo, x, y);
+}
+void IGraphics::PathTransformScale(float s) {
+  if (mCairo) cairo_scale(mCairo, s, s);
+}
+void IGraphics::PathTransformRotate(float degrees) {
+  if (mCairo) cairo_rotate(mCairo, degrees * kPi / 180.0);
+}
 
 void IGraphics::PathClipRegion(const IRECT& r) {
   if (!mCairo || r.Empty()) return;
@@ -271,20 +311,33 @@ namespace {
 // Where the text's origin lies for the style's alignment inside bounds.
 void TextOrigin(const IText& text, const ShapedText& s, const IRECT& bounds, double& x, double& y) {
   switch (text.mAlign) {
-    case EAlign::Near: x = bounds.L; break;
-    case EAlign::Center: x = bounds.MW() - 0.5 * s.width; break;
-    case EAlign::Far: x = bounds.R - s.width; break;
+    case EAlign::Near:
+      x = bounds.L;
+      break;
+    case EAlign::Center:
+      x = bounds.MW() - 0.5 * s.width;
+      break;
+    case EAlign::Far:
+      x = bounds.R - s.width;
+      break;
   }
   switch (text.mVAlign) {
-    case EVAlign::Top: y = bounds.T + s.ascent; break;
-    case EVAlign::Middle: y = bounds.MH() + 0.5 * (s.ascent - s.descent); break;
-    case EVAlign::Bottom: y = bounds.B - s.descent; break;
+    case EVAlign::Top:
+      y = bounds.T + s.ascent;
+      break;
+    case EVAlign::Middle:
+      y = bounds.MH() + 0.5 * (s.ascent - s.descent);
+      break;
+    case EVAlign::Bottom:
+      y = bounds.B - s.descent;
+      break;
   }
 }
 
 } // namespace
 
-void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) {
+void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds,
+                         const IBlend* blend) {
   if (!mCairo || !str || !*str || !mFonts) return;
   ShapedText shaped;
   if (!mFonts->Shape(text, str, shaped) || shaped.glyphs.empty()) return;

@@ -9,9 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "graphics/GraphicsOverlays.h"
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/GraphicsOverlays.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
 
 extern char** environ;
 
@@ -46,7 +46,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
   if (mPopup) {
     const PopupMenuView::EResult r = mPopup->OnMouseDown(x, y);
     if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
-    return;   // a press that closes a menu goes no further
+    return; // a press that closes a menu goes no further
   }
   if (mTextEntry) {
     if (mTextEntry->OnMouseDown(x, y)) {
@@ -194,14 +194,15 @@ bool IsWebUrl(const char* url) {
   if (!startsWith("https://") && !startsWith("http://")) return false;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char ch = static_cast<unsigned char>(url[i]);
-    if (ch <= 0x20 || ch == 0x7f) return false;   // no blanks or control characters
+    if (ch <= 0x20 || ch == 0x7f) return false; // no blanks or control characters
   }
   return true;
 }
 
 } // namespace
 
-bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char* confirmMsg, const char* errMsgOnFailure) {
+bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char* confirmMsg,
+                        const char* errMsgOnFailure) {
   if (!IsWebUrl(url)) return false;
   if (confirmMsg && *confirmMsg &&
       ShowMessageBox(confirmMsg, msgWindowTitle ? msgWindowTitle : "", kMB_YESNO) != kYES) {
@@ -219,7 +220,8 @@ bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char*
   const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    if (errMsgOnFailure && *errMsgOnFailure) ShowMessageBox(errMsgOnFailure, msgWindowTitle ? msgWindowTitle : "", kMB_OK);
+    if (errMsgOnFailure && *errMsgOnFailure)
+      ShowMessageBox(errMsgOnFailure, msgWindowTitle ? msgWindowTitle : "", kMB_OK);
     return false;
   }
   // xdg-open returns quickly once the browser runs; reap it off this thread.

@@ -27,7 +27,9 @@ struct IRECT {
   bool Empty() const { return !(R > L) || !(B > T); }
   bool Contains(float x, float y) const { return x >= L && x < R && y >= T && y < B; }
   bool Contains(const IRECT& r) const { return r.L >= L && r.R <= R && r.T >= T && r.B <= B; }
-  bool Intersects(const IRECT& r) const { return !Empty() && !r.Empty() && L < r.R && r.L < R && T < r.B && r.T < B; }
+  bool Intersects(const IRECT& r) const {
+    return !Empty() && !r.Empty() && L < r.R && r.L < R && T < r.B && r.T < B;
+  }
   bool operator==(const IRECT& o) const { return L == o.L && T == o.T && R == o.R && B == o.B; }
   bool operator!=(const IRECT& o) const { return !(*this == o); }
 
@@ -58,7 +60,9 @@ struct IRECT {
   IRECT GetFromLeft(float w) const { return {L, T, L + w, B}; }
   IRECT GetFromRight(float w) const { return {R - w, T, R, B}; }
   // Whole device pixels covering this rectangle.
-  IRECT GetPixelAligned() const { return {std::floor(L), std::floor(T), std::ceil(R), std::ceil(B)}; }
+  IRECT GetPixelAligned() const {
+    return {std::floor(L), std::floor(T), std::ceil(R), std::ceil(B)};
+  }
 };
 
 // Colours are (alpha, red, green, blue), each 0..255.
@@ -68,7 +72,9 @@ struct IColor {
   constexpr IColor(int a, int r, int g, int b) : A(a), R(r), G(g), B(b) {}
   bool operator==(const IColor& o) const { return A == o.A && R == o.R && G == o.G && B == o.B; }
   bool operator!=(const IColor& o) const { return !(*this == o); }
-  IColor WithOpacity(float alpha) const { return {static_cast<int>(std::clamp(alpha, 0.f, 1.f) * 255.f), R, G, B}; }
+  IColor WithOpacity(float alpha) const {
+    return {static_cast<int>(std::clamp(alpha, 0.f, 1.f) * 255.f), R, G, B};
+  }
 };
 
 const IColor COLOR_TRANSPARENT(0, 0, 0, 0);
@@ -94,7 +100,8 @@ struct IBlend {
   EBlend mMethod = EBlend::Default;
   float mWeight = 1.f;
   IBlend() = default;
-  IBlend(EBlend method, float weight = 1.f) : mMethod(method), mWeight(std::clamp(weight, 0.f, 1.f)) {}
+  IBlend(EBlend method, float weight = 1.f)
+    : mMethod(method), mWeight(std::clamp(weight, 0.f, 1.f)) {}
 };
 
 inline float BlendWeight(const IBlend* blend) { return blend ? blend->mWeight : 1.f; }
@@ -103,17 +110,21 @@ inline float BlendWeight(const IBlend* blend) { return blend ? blend->mWeight : 
 struct IPattern {
   enum class EType { Solid, Linear };
   EType mType = EType::Solid;
-  IColor mColor;            // the solid colour, or the start colour of a gradient
+  IColor mColor; // the solid colour, or the start colour of a gradient
   IColor mEndColor;
   float x1 = 0.f, y1 = 0.f, x2 = 0.f, y2 = 0.f;
 
   IPattern() = default;
   IPattern(const IColor& color) : mColor(color), mEndColor(color) {}
-  static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2, const IColor& from, const IColor& to) {
+  static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2, const IColor& from,
+                                       const IColor& to) {
     IPattern p(from);
     p.mType = EType::Linear;
     p.mEndColor = to;
-    p.x1 = x1; p.y1 = y1; p.x2 = x2; p.y2 = y2;
+    p.x1 = x1;
+    p.y1 = y1;
+    p.x2 = x2;
+    p.y2 = y2;
     return p;
   }
 };
@@ -137,19 +148,54 @@ struct IText {
   IText() = default;
   IText(float size, const IColor& color = DEFAULT_TEXT_FGCOLOR, const char* font = nullptr,
         EAlign align = EAlign::Center, EVAlign valign = EVAlign::Middle, float angle = 0.f,
-        const IColor& entryBG = DEFAULT_TEXTENTRY_BGCOLOR, const IColor& entryFG = DEFAULT_TEXTENTRY_FGCOLOR)
-    : mSize(size), mFGColor(color), mFont(font ? font : DEFAULT_FONT), mAlign(align), mVAlign(valign),
-      mAngle(angle), mTextEntryBGColor(entryBG), mTextEntryFGColor(entryFG) {}
-  IText(float size, EVAlign valign, const IColor& color = DEFAULT_TEXT_FGCOLOR) : IText(size, color) { mVAlign = valign; }
-  IText(float size, EAlign align, const IColor& color = DEFAULT_TEXT_FGCOLOR) : IText(size, color) { mAlign = align; }
+        const IColor& entryBG = DEFAULT_TEXTENTRY_BGCOLOR,
+        const IColor& entryFG = DEFAULT_TEXTENTRY_FGCOLOR)
+    : mSize(size),
+      mFGColor(color),
+      mFont(font ? font : DEFAULT_FONT),
+      mAlign(align),
+      mVAlign(valign),
+      mAngle(angle),
+      mTextEntryBGColor(entryBG),
+      mTextEntryFGColor(entryFG) {}
+  IText(float size, EVAlign valign, const IColor& color = DEFAULT_TEXT_FGCOLOR)
+    : IText(size, color) {
+    mVAlign = valign;
+  }
+  IText(float size, EAlign align, const IColor& color = DEFAULT_TEXT_FGCOLOR) : IText(size, color) {
+    mAlign = align;
+  }
 
-  IText WithFGColor(const IColor& c) const { IText t = *this; t.mFGColor = c; return t; }
-  IText WithAlign(EAlign a) const { IText t = *this; t.mAlign = a; return t; }
-  IText WithVAlign(EVAlign a) const { IText t = *this; t.mVAlign = a; return t; }
-  IText WithSize(float s) const { IText t = *this; t.mSize = s; return t; }
-  IText WithFont(const char* f) const { IText t = *this; t.mFont = f; return t; }
+  IText WithFGColor(const IColor& c) const {
+    IText t = *this;
+    t.mFGColor = c;
+    return t;
+  }
+  IText WithAlign(EAlign a) const {
+    IText t = *this;
+    t.mAlign = a;
+    return t;
+  }
+  IText WithVAlign(EVAlign a) const {
+    IText t = *this;
+    t.mVAlign = a;
+    return t;
+  }
+  IText WithSize(float s) const {
+    IText t = *this;
+    t.mSize = s;
+    return t;
+  }
+  IText WithFont(const char* f) const {
+    IText t = *this;
+    t.mFont = f;
+    return t;
+  }
   IText WithTEColors(const IColor& bg, const IColor& fg) const {
-    IText t = *this; t.mTextEntryBGColor = bg; t.mTextEntryFGColor = fg; return t;
+    IText t = *this;
+    t.mTextEntryBGColor = bg;
+    t.mTextEntryFGColor = fg;
+    return t;
   }
 };
 
@@ -159,16 +205,62 @@ const IText DEFAULT_TEXT = IText();
 struct IMouseMod {
   bool L = false, R = false, S = false, C = false, A = false;
   IMouseMod() = default;
-  IMouseMod(bool l, bool r = false, bool s = false, bool c = false, bool a = false) : L(l), R(r), S(s), C(c), A(a) {}
+  IMouseMod(bool l, bool r = false, bool s = false, bool c = false, bool a = false)
+    : L(l), R(r), S(s), C(c), A(a) {}
 };
 
-enum class ECursor { ARROW, IBEAM, WAIT, CROSS, UPARROW, SIZENWSE, SIZENESW, SIZEWE, SIZENS, SIZEALL, INO, HAND, APPSTARTING, HELP };
+enum class ECursor {
+  ARROW,
+  IBEAM,
+  WAIT,
+  CROSS,
+  UPARROW,
+  SIZENWSE,
+  SIZENESW,
+  SIZEWE,
+  SIZENS,
+  SIZEALL,
+  INO,
+  HAND,
+  APPSTARTING,
+  HELP
+};
 
 // Keys the editor's own widgets understand.
-enum class EKey { NoKey, Left, Right, Up, Down, Home, End, Backspace, Delete, Return, Escape, Tab, Character };
+enum class EKey {
+  NoKey,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  Backspace,
+  Delete,
+  Return,
+  Escape,
+  Tab,
+  Character
+};
 
-enum EMsgBoxType { kMB_OK = 0, kMB_OKCANCEL = 1, kMB_ABORTRETRYIGNORE = 2, kMB_YESNOCANCEL = 3, kMB_YESNO = 4, kMB_RETRYCANCEL = 5 };
-enum EMsgBoxResult { kNoResult = 0, kOK = 1, kCANCEL = 2, kABORT = 3, kRETRY = 4, kIGNORE = 5, kYES = 6, kNO = 7 };
+enum EMsgBoxType {
+  kMB_OK = 0,
+  kMB_OKCANCEL = 1,
+  kMB_ABORTRETRYIGNORE = 2,
+  kMB_YESNOCANCEL = 3,
+  kMB_YESNO = 4,
+  kMB_RETRYCANCEL = 5
+};
+enum EMsgBoxResult {
+  kNoResult = 0,
+  kOK = 1,
+  kCANCEL = 2,
+  kABORT = 3,
+  kRETRY = 4,
+  kIGNORE = 5,
+  kYES = 6,
+  kNO = 7
+};
 
 enum class EDirection { Vertical, Horizontal };
 
@@ -177,15 +269,15 @@ enum EVColor { kBG = 0, kFG, kPR, kFR, kHL, kSH, kX1, kX2, kX3, kNumVColors };
 
 struct IVColorSpec {
   IColor mColors[kNumVColors] = {
-    DEFAULT_BGCOLOR,               // kBG background
-    IColor(255, 200, 200, 200),    // kFG foreground: knob body
-    IColor(255, 240, 240, 240),    // kPR pressed
-    IColor(255, 70, 70, 70),       // kFR frame and pointer
-    IColor(30, 0, 0, 0),           // kHL highlight under the mouse
-    IColor(60, 0, 0, 0),           // kSH shadow
-    IColor(255, 249, 206, 34),     // kX1 value arc
-    IColor(255, 48, 166, 186),     // kX2
-    IColor(255, 249, 206, 34),     // kX3
+      DEFAULT_BGCOLOR,            // kBG background
+      IColor(255, 200, 200, 200), // kFG foreground: knob body
+      IColor(255, 240, 240, 240), // kPR pressed
+      IColor(255, 70, 70, 70),    // kFR frame and pointer
+      IColor(30, 0, 0, 0),        // kHL highlight under the mouse
+      IColor(60, 0, 0, 0),        // kSH shadow
+      IColor(255, 249, 206, 34),  // kX1 value arc
+      IColor(255, 48, 166, 186),  // kX2
+      IColor(255, 249, 206, 34),  // kX3
   };
   const IColor& GetColor(EVColor c) const { return mColors[c]; }
 };
@@ -206,17 +298,61 @@ struct IVStyle {
   float widgetFrac = 1.f;
   float angle = 0.f;
 
-  IVStyle WithHideCursor(bool v) const { IVStyle s = *this; s.hideCursor = v; return s; }
-  IVStyle WithShowLabel(bool v) const { IVStyle s = *this; s.showLabel = v; return s; }
-  IVStyle WithShowValue(bool v) const { IVStyle s = *this; s.showValue = v; return s; }
-  IVStyle WithDrawFrame(bool v) const { IVStyle s = *this; s.drawFrame = v; return s; }
-  IVStyle WithDrawShadows(bool v) const { IVStyle s = *this; s.drawShadows = v; return s; }
-  IVStyle WithWidgetFrac(float v) const { IVStyle s = *this; s.widgetFrac = std::clamp(v, 0.f, 1.f); return s; }
-  IVStyle WithRoundness(float v) const { IVStyle s = *this; s.roundness = std::clamp(v, 0.f, 1.f); return s; }
-  IVStyle WithFrameThickness(float v) const { IVStyle s = *this; s.frameThickness = v; return s; }
-  IVStyle WithLabelText(const IText& t) const { IVStyle s = *this; s.labelText = t; return s; }
-  IVStyle WithValueText(const IText& t) const { IVStyle s = *this; s.valueText = t; return s; }
-  IVStyle WithColor(EVColor which, const IColor& c) const { IVStyle s = *this; s.colorSpec.mColors[which] = c; return s; }
+  IVStyle WithHideCursor(bool v) const {
+    IVStyle s = *this;
+    s.hideCursor = v;
+    return s;
+  }
+  IVStyle WithShowLabel(bool v) const {
+    IVStyle s = *this;
+    s.showLabel = v;
+    return s;
+  }
+  IVStyle WithShowValue(bool v) const {
+    IVStyle s = *this;
+    s.showValue = v;
+    return s;
+  }
+  IVStyle WithDrawFrame(bool v) const {
+    IVStyle s = *this;
+    s.drawFrame = v;
+    return s;
+  }
+  IVStyle WithDrawShadows(bool v) const {
+    IVStyle s = *this;
+    s.drawShadows = v;
+    return s;
+  }
+  IVStyle WithWidgetFrac(float v) const {
+    IVStyle s = *this;
+    s.widgetFrac = std::clamp(v, 0.f, 1.f);
+    return s;
+  }
+  IVStyle WithRoundness(float v) const {
+    IVStyle s = *this;
+    s.roundness = std::clamp(v, 0.f, 1.f);
+    return s;
+  }
+  IVStyle WithFrameThickness(float v) const {
+    IVStyle s = *this;
+    s.frameThickness = v;
+    return s;
+  }
+  IVStyle WithLabelText(const IText& t) const {
+    IVStyle s = *this;
+    s.labelText = t;
+    return s;
+  }
+  IVStyle WithValueText(const IText& t) const {
+    IVStyle s = *this;
+    s.valueText = t;
+    return s;
+  }
+  IVStyle WithColor(EVColor which, const IColor& c) const {
+    IVStyle s = *this;
+    s.colorSpec.mColors[which] = c;
+    return s;
+  }
 };
 
 const IVStyle DEFAULT_STYLE = IVStyle();

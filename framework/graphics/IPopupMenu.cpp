@@ -1,4 +1,4 @@
-#include "graphics/IPopupMenu.h"
+#include "framework/graphics/IPopupMenu.h"
 
 namespace iplug {
 namespace igraphics {

@@ -15,7 +15,8 @@ public:
   public:
     enum Flags { kNoFlags = 0, kDisabled = 1, kTitle = 2, kChecked = 4, kSeparator = 8 };
 
-    Item(const char* text, int flags = kNoFlags, int tag = -1) : mText(text ? text : ""), mFlags(flags), mTag(tag) {}
+    Item(const char* text, int flags = kNoFlags, int tag = -1)
+      : mText(text ? text : ""), mFlags(flags), mTag(tag) {}
     Item(const char* text, IPopupMenu* submenu) : mText(text ? text : ""), mSubmenu(submenu) {}
 
     const char* GetText() const { return mText.c_str(); }
@@ -38,7 +39,7 @@ public:
     std::string mText;
     int mFlags = kNoFlags;
     int mTag = -1;
-    std::unique_ptr<IPopupMenu> mSubmenu;   // owned
+    std::unique_ptr<IPopupMenu> mSubmenu; // owned
   };
 
   explicit IPopupMenu(const char* rootTitle = "") : mRootTitle(rootTitle ? rootTitle : "") {}
@@ -56,8 +57,13 @@ public:
 
   int NItems() const { return static_cast<int>(mItems.size()); }
   Item* GetItem(int index) const;
-  const char* GetItemText(int index) const { auto* i = GetItem(index); return i ? i->GetText() : ""; }
-  void CheckItem(int index, bool checked) { if (auto* i = GetItem(index)) i->SetChecked(checked); }
+  const char* GetItemText(int index) const {
+    auto* i = GetItem(index);
+    return i ? i->GetText() : "";
+  }
+  void CheckItem(int index, bool checked) {
+    if (auto* i = GetItem(index)) i->SetChecked(checked);
+  }
   void CheckItemAlone(int index);
 
   int GetChosenItemIdx() const { return mChosenItemIdx; }

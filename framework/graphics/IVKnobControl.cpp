@@ -1,9 +1,9 @@
-#include "graphics/IVKnobControl.h"
+#include "framework/graphics/IVKnobControl.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "IPlugParameter.h"
+#include "framework/IPlugParameter.h"
 
 namespace iplug {
 namespace igraphics {
@@ -14,14 +14,23 @@ constexpr float kDegToRad = 3.14159265358979f / 180.f;
 constexpr double kFineFactor = 10.0;
 constexpr double kWheelStep = 0.01;
 constexpr double kFineWheelStep = 0.001;
-}
+} // namespace
 
-IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
-                             bool valueIsEditable, bool valueInWidget, float a1, float a2, float aAnchor,
-                             EDirection direction, double gearing, float trackSize)
-  : IControl(bounds, paramIdx), mStyle(style), mLabelStr(label ? label : ""), mAngle1(a1), mAngle2(a2),
-    mAnchorAngle(aAnchor), mDirection(direction), mGearing(gearing > 0.0 ? gearing : DEFAULT_GEARING),
-    mTrackSize(trackSize), mValueIsEditable(valueIsEditable), mValueInWidget(valueInWidget) {
+IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label,
+                             const IVStyle& style, bool valueIsEditable, bool valueInWidget,
+                             float a1, float a2, float aAnchor, EDirection direction,
+                             double gearing, float trackSize)
+  : IControl(bounds, paramIdx),
+    mStyle(style),
+    mLabelStr(label ? label : ""),
+    mAngle1(a1),
+    mAngle2(a2),
+    mAnchorAngle(aAnchor),
+    mDirection(direction),
+    mGearing(gearing > 0.0 ? gearing : DEFAULT_GEARING),
+    mTrackSize(trackSize),
+    mValueIsEditable(valueIsEditable),
+    mValueInWidget(valueInWidget) {
   mText = style.valueText;
 }
 
@@ -59,14 +68,16 @@ void IVKnobControl::DrawWidget(IGraphics& g) {
   const float cx = mWidgetBounds.MW(), cy = mWidgetBounds.MH();
   const float radius = 0.5f * std::min(mWidgetBounds.W(), mWidgetBounds.H()) - 0.5f * mTrackSize;
   if (radius <= 0.f) return;
-  const IRECT handle = mWidgetBounds.GetCentredInside(std::max(0.f, radius - mTrackToHandleDistance) * 2.f);
+  const IRECT handle =
+      mWidgetBounds.GetCentredInside(std::max(0.f, radius - mTrackToHandleDistance) * 2.f);
   const float angle = GetPointerAngle();
   DrawIndicatorTrack(g, angle, cx, cy, radius);
   DrawHandle(g, handle);
   DrawPointer(g, angle, cx, cy, 0.5f * handle.W());
 }
 
-void IVKnobControl::DrawIndicatorTrack(IGraphics& g, float angle, float cx, float cy, float radius) {
+void IVKnobControl::DrawIndicatorTrack(IGraphics& g, float angle, float cx, float cy,
+                                       float radius) {
   if (mTrackSize <= 0.f) return;
   const float from = std::min(angle, mAnchorAngle), to = std::max(angle, mAnchorAngle);
   if (to > from) g.DrawArc(GetColor(kX1), cx, cy, radius, from, to, &mBlend, mTrackSize);
@@ -95,7 +106,8 @@ void IVKnobControl::DrawPointer(IGraphics& g, float angle, float cx, float cy, f
 }
 
 void IVKnobControl::DrawLabel(IGraphics& g) {
-  if (mStyle.showLabel && !mLabelStr.empty()) g.DrawText(mStyle.labelText, mLabelStr.c_str(), mLabelBounds, &mBlend);
+  if (mStyle.showLabel && !mLabelStr.empty())
+    g.DrawText(mStyle.labelText, mLabelStr.c_str(), mLabelBounds, &mBlend);
 }
 
 void IVKnobControl::DrawValue(IGraphics& g, bool mouseOver) {
@@ -128,7 +140,9 @@ void IVKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
 }
 
 void IVKnobControl::OnMouseUp(float x, float y, const IMouseMod& mod) {
-  (void)x; (void)y; (void)mod;
+  (void)x;
+  (void)y;
+  (void)mod;
   if (mCursorHidden && GetUI()) GetUI()->HideMouseCursor(false);
   mCursorHidden = false;
   mMouseDown = false;
@@ -136,7 +150,8 @@ void IVKnobControl::OnMouseUp(float x, float y, const IMouseMod& mod) {
 }
 
 void IVKnobControl::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
-  (void)x; (void)y;
+  (void)x;
+  (void)y;
   if (!mMouseDown) return;
   const double gearing = (mod.C || mod.S) ? mGearing * kFineFactor : mGearing;
   double delta = 0.0;
@@ -154,7 +169,8 @@ void IVKnobControl::OnMouseDrag(float x, float y, float dX, float dY, const IMou
 }
 
 void IVKnobControl::OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
-  (void)x; (void)y;
+  (void)x;
+  (void)y;
   const double step = mod.C ? kFineWheelStep : kWheelStep;
   const double before = GetValue();
   SetValue(before + step * d);

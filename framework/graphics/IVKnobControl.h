@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "graphics/IControl.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -16,8 +16,9 @@ constexpr double DEFAULT_GEARING = 4.0;
 
 class IVKnobControl : public IControl {
 public:
-  IVKnobControl(const IRECT& bounds, int paramIdx, const char* label = "", const IVStyle& style = DEFAULT_STYLE,
-                bool valueIsEditable = false, bool valueInWidget = false, float a1 = -135.f, float a2 = 135.f,
+  IVKnobControl(const IRECT& bounds, int paramIdx, const char* label = "",
+                const IVStyle& style = DEFAULT_STYLE, bool valueIsEditable = false,
+                bool valueInWidget = false, float a1 = -135.f, float a2 = 135.f,
                 float aAnchor = -135.f, EDirection direction = EDirection::Vertical,
                 double gearing = DEFAULT_GEARING, float trackSize = 2.f);
 
@@ -41,7 +42,11 @@ public:
   void OnResize() override;
 
   const IVStyle& GetStyle() const { return mStyle; }
-  void SetStyle(const IVStyle& style) { mStyle = style; OnResize(); SetDirty(false); }
+  void SetStyle(const IVStyle& style) {
+    mStyle = style;
+    OnResize();
+    SetDirty(false);
+  }
   const IColor& GetColor(EVColor c) const { return mStyle.colorSpec.GetColor(c); }
   const IRECT& GetWidgetBounds() const { return mWidgetBounds; }
   float GetAngle1() const { return mAngle1; }
@@ -50,7 +55,9 @@ public:
   float GetTrackSize() const { return mTrackSize; }
   double GetGearing() const { return mGearing; }
   // The pointer angle for the current value.
-  float GetPointerAngle() const { return mAngle1 + static_cast<float>(GetValue()) * (mAngle2 - mAngle1); }
+  float GetPointerAngle() const {
+    return mAngle1 + static_cast<float>(GetValue()) * (mAngle2 - mAngle1);
+  }
 
 protected:
   IVStyle mStyle;
@@ -61,7 +68,7 @@ protected:
   double mGearing;
   float mTrackSize;
   bool mValueIsEditable, mValueInWidget;
-  bool mValueMouseOver = false;   // the mouse is over the value text
+  bool mValueMouseOver = false; // the mouse is over the value text
   bool mMouseDown = false;
   bool mCursorHidden = false;
   float mTrackToHandleDistance = 4.f;

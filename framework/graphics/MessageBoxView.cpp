@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "graphics/GraphicsOverlays.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/GraphicsOverlays.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -12,7 +12,7 @@ constexpr float kTextSize = 12.5f;
 constexpr float kLineHeight = 17.f;
 constexpr float kButtonW = 76.f, kButtonH = 24.f, kButtonGap = 10.f;
 constexpr float kPad = 16.f;
-constexpr float kMaxPanelW = 360.f;   // wider boxes are hard to read
+constexpr float kMaxPanelW = 360.f; // wider boxes are hard to read
 const IColor kShade(150, 0, 0, 0);
 const IColor kPanel(255, 32, 32, 32);
 const IColor kOutline(255, 85, 85, 85);
@@ -22,27 +22,53 @@ const IColor kButtonHover(255, 72, 72, 72);
 
 const char* ButtonName(EMsgBoxResult r) {
   switch (r) {
-    case kOK: return "OK";
-    case kCANCEL: return "Cancel";
-    case kABORT: return "Abort";
-    case kRETRY: return "Retry";
-    case kIGNORE: return "Ignore";
-    case kYES: return "Yes";
-    case kNO: return "No";
-    default: return "";
+    case kOK:
+      return "OK";
+    case kCANCEL:
+      return "Cancel";
+    case kABORT:
+      return "Abort";
+    case kRETRY:
+      return "Retry";
+    case kIGNORE:
+      return "Ignore";
+    case kYES:
+      return "Yes";
+    case kNO:
+      return "No";
+    default:
+      return "";
   }
 }
-}
+} // namespace
 
 MessageBoxView::MessageBoxView(IGraphics& g, const char* str, const char* title, EMsgBoxType type)
   : mGraphics(g), mStr(str), mTitle(title) {
   switch (type) {
-    case kMB_OKCANCEL: mButtons = {kOK, kCANCEL}; mCancelResult = kCANCEL; break;
-    case kMB_ABORTRETRYIGNORE: mButtons = {kABORT, kRETRY, kIGNORE}; mCancelResult = kABORT; break;
-    case kMB_YESNOCANCEL: mButtons = {kYES, kNO, kCANCEL}; mCancelResult = kCANCEL; break;
-    case kMB_YESNO: mButtons = {kYES, kNO}; mCancelResult = kNO; break;
-    case kMB_RETRYCANCEL: mButtons = {kRETRY, kCANCEL}; mCancelResult = kCANCEL; break;
-    default: mButtons = {kOK}; mCancelResult = kOK; break;
+    case kMB_OKCANCEL:
+      mButtons = {kOK, kCANCEL};
+      mCancelResult = kCANCEL;
+      break;
+    case kMB_ABORTRETRYIGNORE:
+      mButtons = {kABORT, kRETRY, kIGNORE};
+      mCancelResult = kABORT;
+      break;
+    case kMB_YESNOCANCEL:
+      mButtons = {kYES, kNO, kCANCEL};
+      mCancelResult = kCANCEL;
+      break;
+    case kMB_YESNO:
+      mButtons = {kYES, kNO};
+      mCancelResult = kNO;
+      break;
+    case kMB_RETRYCANCEL:
+      mButtons = {kRETRY, kCANCEL};
+      mCancelResult = kCANCEL;
+      break;
+    default:
+      mButtons = {kOK};
+      mCancelResult = kOK;
+      break;
   }
   Layout();
 }

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "graphics/GraphicsOverlays.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/GraphicsOverlays.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
@@ -10,11 +10,11 @@ namespace {
 constexpr float kItemHeight = 20.f;
 constexpr float kSeparatorHeight = 9.f;
 constexpr float kTextSize = 13.f;
-constexpr float kCheckColumn = 22.f;     // room for the tick
-constexpr float kArrowColumn = 18.f;     // room for a submenu's arrow
+constexpr float kCheckColumn = 22.f; // room for the tick
+constexpr float kArrowColumn = 18.f; // room for a submenu's arrow
 constexpr float kMinWidth = 80.f;
-constexpr float kMargin = 4.f;           // kept free at the editor's edges
-constexpr float kPadding = 3.f;          // inside the panel, above and below the items
+constexpr float kMargin = 4.f;  // kept free at the editor's edges
+constexpr float kPadding = 3.f; // inside the panel, above and below the items
 constexpr float kWheelStep = 3.f * kItemHeight;
 const IColor kPanel(250, 36, 36, 36);
 const IColor kOutline(255, 80, 80, 80);
@@ -22,9 +22,10 @@ const IColor kHighlight(255, 70, 70, 70);
 const IColor kText(255, 235, 235, 235);
 const IColor kDisabledText(255, 120, 120, 120);
 const IColor kRule(255, 70, 70, 70);
-}
+} // namespace
 
-PopupMenuView::PopupMenuView(IGraphics& g, IControl& control, IPopupMenu& menu, const IRECT& anchor, int valIdx)
+PopupMenuView::PopupMenuView(IGraphics& g, IControl& control, IPopupMenu& menu, const IRECT& anchor,
+                             int valIdx)
   : mGraphics(g), mControl(control), mValIdx(valIdx), mEditor(g.GetBounds()) {
   mText = IText(kTextSize, kText, DEFAULT_FONT, EAlign::Near);
   OpenLevel(menu, anchor, false);
@@ -39,7 +40,8 @@ void PopupMenuView::OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside
   for (int i = 0; i < menu.NItems(); ++i) {
     const IPopupMenu::Item& item = *menu.GetItem(i);
     IRECT r;
-    width = std::max(width, mGraphics.MeasureText(mText, item.GetText(), r) + kCheckColumn + kArrowColumn);
+    width = std::max(width,
+                     mGraphics.MeasureText(mText, item.GetText(), r) + kCheckColumn + kArrowColumn);
     height += ItemHeight(item);
   }
   if (!beside) width = std::max(width, anchor.W());
@@ -110,7 +112,8 @@ void PopupMenuView::ScrollIntoView(Level& level, int item) {
   const IRECT r = ItemRect(levelIdx, item);
   if (r.T < level.bounds.T) level.scroll -= level.bounds.T - r.T;
   if (r.B > level.bounds.B) level.scroll += r.B - level.bounds.B;
-  level.scroll = std::clamp(level.scroll, 0.f, std::max(0.f, level.contentHeight - level.bounds.H()));
+  level.scroll =
+      std::clamp(level.scroll, 0.f, std::max(0.f, level.contentHeight - level.bounds.H()));
 }
 
 PopupMenuView::EResult PopupMenuView::Activate(int levelIdx, int item) {
@@ -158,7 +161,8 @@ void PopupMenuView::OnMouseWheel(float x, float y, float delta) {
   int l = LevelAt(x, y);
   if (l < 0) l = NLevels() - 1;
   Level& level = mLevels[static_cast<size_t>(l)];
-  level.scroll = std::clamp(level.scroll - delta * kWheelStep, 0.f, std::max(0.f, level.contentHeight - level.bounds.H()));
+  level.scroll = std::clamp(level.scroll - delta * kWheelStep, 0.f,
+                            std::max(0.f, level.contentHeight - level.bounds.H()));
   if (NLevels() > l + 1) mLevels.resize(static_cast<size_t>(l) + 1);
 }
 
@@ -181,8 +185,12 @@ PopupMenuView::EResult PopupMenuView::OnKey(EKey key) {
         return EResult::None;
       }
       return EResult::Dismissed;
-    case EKey::Down: step(+1); return EResult::None;
-    case EKey::Up: step(-1); return EResult::None;
+    case EKey::Down:
+      step(+1);
+      return EResult::None;
+    case EKey::Up:
+      step(-1);
+      return EResult::None;
     case EKey::Left:
       if (NLevels() > 1) mLevels.pop_back();
       return EResult::None;
@@ -190,7 +198,8 @@ PopupMenuView::EResult PopupMenuView::OnKey(EKey key) {
     case EKey::Return:
       if (level.hover >= 0) return Activate(NLevels() - 1, level.hover);
       return EResult::None;
-    default: return EResult::None;
+    default:
+      return EResult::None;
   }
 }
 
@@ -210,8 +219,10 @@ void PopupMenuView::Draw(IGraphics& g) {
         g.DrawLine(kRule, r.L + 6.f, r.MH(), r.R - 6.f, r.MH());
         continue;
       }
-      const bool open = NLevels() > l + 1 && mLevels[static_cast<size_t>(l) + 1].menu == item.GetSubmenu();
-      if ((i == level.hover || open) && item.GetIsChoosable()) g.FillRect(kHighlight, r.GetPadded(-2.f, 0.f, -2.f, 0.f));
+      const bool open =
+          NLevels() > l + 1 && mLevels[static_cast<size_t>(l) + 1].menu == item.GetSubmenu();
+      if ((i == level.hover || open) && item.GetIsChoosable())
+        g.FillRect(kHighlight, r.GetPadded(-2.f, 0.f, -2.f, 0.f));
       const IColor& color = item.GetIsChoosable() ? kText : kDisabledText;
       if (item.GetChecked()) {
         const float cx = r.L + 0.5f * kCheckColumn, cy = r.MH();
@@ -224,14 +235,16 @@ void PopupMenuView::Draw(IGraphics& g) {
         g.PathLineTo(cx + 5.f, cy - 4.f);
         g.PathStroke(color, 1.6f, options);
       }
-      g.DrawText(mText.WithFGColor(color), item.GetText(), IRECT(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B));
+      g.DrawText(mText.WithFGColor(color), item.GetText(),
+                 IRECT(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B));
       if (item.GetSubmenu()) {
         const float ax = r.R - 0.5f * kArrowColumn, ay = r.MH();
         g.FillTriangle(color, ax - 3.f, ay - 4.f, ax - 3.f, ay + 4.f, ax + 3.f, ay);
       }
     }
     // Arrows show that more items lie beyond the panel's edge.
-    if (level.scroll > 0.f) g.FillTriangle(kText, b.MW() - 5.f, b.T + 8.f, b.MW() + 5.f, b.T + 8.f, b.MW(), b.T + 3.f);
+    if (level.scroll > 0.f)
+      g.FillTriangle(kText, b.MW() - 5.f, b.T + 8.f, b.MW() + 5.f, b.T + 8.f, b.MW(), b.T + 3.f);
     if (level.scroll + b.H() < level.contentHeight - 0.5f) {
       g.FillTriangle(kText, b.MW() - 5.f, b.B - 8.f, b.MW() + 5.f, b.B - 8.f, b.MW(), b.B - 3.f);
     }

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/GraphicsOverlays.h"
-#include "graphics/IGraphics.h"
+#include "framework/graphics/GraphicsOverlays.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace iplug {
 namespace igraphics {
 
 namespace {
-constexpr float kInset = 4.f;   // text inset from the box's left edge
+constexpr float kInset = 4.f; // text inset from the box's left edge
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // True when utf8 is well-formed UTF-8 without control characters.
@@ -18,11 +18,16 @@ bool IsPrintableUtf8(const char* s) {
     const unsigned char c = *p;
     int extra;
     if (c < 0x20 || c == 0x7f) return false;
-    if (c < 0x80) extra = 0;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
-    else if ((c & 0xF0) == 0xE0) extra = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
-    else return false;
+    if (c < 0x80)
+      extra = 0;
+    else if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+      extra = 1;
+    else if ((c & 0xF0) == 0xE0)
+      extra = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      extra = 3;
+    else
+      return false;
     ++p;
     for (int i = 0; i < extra; ++i, ++p) {
       if (!IsContinuation(*p)) return false;
@@ -30,11 +35,16 @@ bool IsPrintableUtf8(const char* s) {
   }
   return true;
 }
-}
+} // namespace
 
-TextEntryView::TextEntryView(IGraphics& g, IControl& control, const IText& text, const IRECT& bounds, const char* str,
-                             int valIdx, int maxChars)
-  : mGraphics(g), mControl(control), mText(text), mBounds(bounds), mStr(str ? str : ""), mValIdx(valIdx),
+TextEntryView::TextEntryView(IGraphics& g, IControl& control, const IText& text,
+                             const IRECT& bounds, const char* str, int valIdx, int maxChars)
+  : mGraphics(g),
+    mControl(control),
+    mText(text),
+    mBounds(bounds),
+    mStr(str ? str : ""),
+    mValIdx(valIdx),
     mMaxChars(maxChars > 0 ? maxChars : 1) {
   // An initial text longer than the limit is cut at a whole character.
   while (CharCount() > static_cast<size_t>(mMaxChars)) mStr.erase(PrevChar(mStr.size()));
@@ -82,8 +92,10 @@ void TextEntryView::Insert(const char* utf8) {
 
 TextEntryView::EResult TextEntryView::OnKey(EKey key, const char* utf8) {
   switch (key) {
-    case EKey::Return: return EResult::Commit;
-    case EKey::Escape: return EResult::Cancel;
+    case EKey::Return:
+      return EResult::Commit;
+    case EKey::Escape:
+      return EResult::Cancel;
     case EKey::Left:
       mCaret = mAllSelected ? 0 : PrevChar(mCaret);
       mAllSelected = false;
@@ -92,8 +104,14 @@ TextEntryView::EResult TextEntryView::OnKey(EKey key, const char* utf8) {
       mCaret = mAllSelected ? mStr.size() : NextChar(mCaret);
       mAllSelected = false;
       break;
-    case EKey::Home: mCaret = 0; mAllSelected = false; break;
-    case EKey::End: mCaret = mStr.size(); mAllSelected = false; break;
+    case EKey::Home:
+      mCaret = 0;
+      mAllSelected = false;
+      break;
+    case EKey::End:
+      mCaret = mStr.size();
+      mAllSelected = false;
+      break;
     case EKey::Backspace:
       if (mAllSelected) {
         mStr.clear();
@@ -114,8 +132,11 @@ TextEntryView::EResult TextEntryView::OnKey(EKey key, const char* utf8) {
       }
       mAllSelected = false;
       break;
-    case EKey::Character: Insert(utf8); break;
-    default: break;
+    case EKey::Character:
+      Insert(utf8);
+      break;
+    default:
+      break;
   }
   return EResult::None;
 }
@@ -165,7 +186,8 @@ void TextEntryView::Draw(IGraphics& g) {
   g.DrawText(style, mStr.c_str(), textRect);
   const float cx = textRect.L + caretX;
   const float h = mText.mSize;
-  g.DrawLine(mText.mTextEntryFGColor, cx, mBounds.MH() - 0.6f * h, cx, mBounds.MH() + 0.6f * h, nullptr, 1.f);
+  g.DrawLine(mText.mTextEntryFGColor, cx, mBounds.MH() - 0.6f * h, cx, mBounds.MH() + 0.6f * h,
+             nullptr, 1.f);
   g.PathTransformRestore();
 }
 

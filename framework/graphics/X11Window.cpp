@@ -1,6 +1,6 @@
-#include "graphics/X11Window.h"
+#include "framework/graphics/X11Window.h"
 // Before Xlib, whose macros (None, Status, Bool) clash with ordinary names.
-#include "graphics/GraphicsOverlays.h"
+#include "framework/graphics/GraphicsOverlays.h"
 
 #include <atomic>
 #include <cerrno>
@@ -35,11 +35,16 @@ public:
   virtual ~RunLoopHandler() = default;
   void Detach() { mOwner = nullptr; }
 
-  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { if (mOwner) mOwner->OnEvents(); }
-  void PLUGIN_API onTimer() override { if (mOwner) mOwner->OnTimer(); }
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override {
+    if (mOwner) mOwner->OnEvents();
+  }
+  void PLUGIN_API onTimer() override {
+    if (mOwner) mOwner->OnTimer();
+  }
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
       addRef();
       *obj = static_cast<Linux::IEventHandler*>(this);
       return kResultOk;
@@ -91,20 +96,34 @@ int CatchXError(Display*, XErrorEvent*) {
 
 unsigned int CursorGlyph(ECursor c) {
   switch (c) {
-    case ECursor::ARROW: return XC_left_ptr;
-    case ECursor::IBEAM: return XC_xterm;
-    case ECursor::WAIT: return XC_watch;
-    case ECursor::CROSS: return XC_crosshair;
-    case ECursor::UPARROW: return XC_sb_up_arrow;
-    case ECursor::SIZENWSE: return XC_bottom_right_corner;
-    case ECursor::SIZENESW: return XC_bottom_left_corner;
-    case ECursor::SIZEWE: return XC_sb_h_double_arrow;
-    case ECursor::SIZENS: return XC_sb_v_double_arrow;
-    case ECursor::SIZEALL: return XC_fleur;
-    case ECursor::INO: return XC_X_cursor;
-    case ECursor::HAND: return XC_hand2;
-    case ECursor::APPSTARTING: return XC_watch;
-    case ECursor::HELP: return XC_question_arrow;
+    case ECursor::ARROW:
+      return XC_left_ptr;
+    case ECursor::IBEAM:
+      return XC_xterm;
+    case ECursor::WAIT:
+      return XC_watch;
+    case ECursor::CROSS:
+      return XC_crosshair;
+    case ECursor::UPARROW:
+      return XC_sb_up_arrow;
+    case ECursor::SIZENWSE:
+      return XC_bottom_right_corner;
+    case ECursor::SIZENESW:
+      return XC_bottom_left_corner;
+    case ECursor::SIZEWE:
+      return XC_sb_h_double_arrow;
+    case ECursor::SIZENS:
+      return XC_sb_v_double_arrow;
+    case ECursor::SIZEALL:
+      return XC_fleur;
+    case ECursor::INO:
+      return XC_X_cursor;
+    case ECursor::HAND:
+      return XC_hand2;
+    case ECursor::APPSTARTING:
+      return XC_watch;
+    case ECursor::HELP:
+      return XC_question_arrow;
   }
   return XC_left_ptr;
 }
@@ -121,27 +140,50 @@ IMouseMod ModFromState(unsigned int state, unsigned int pressed = 0) {
 
 EKey KeyFromSym(KeySym sym) {
   switch (sym) {
-    case XK_Left: case XK_KP_Left: return EKey::Left;
-    case XK_Right: case XK_KP_Right: return EKey::Right;
-    case XK_Up: case XK_KP_Up: return EKey::Up;
-    case XK_Down: case XK_KP_Down: return EKey::Down;
-    case XK_Home: case XK_KP_Home: return EKey::Home;
-    case XK_End: case XK_KP_End: return EKey::End;
-    case XK_BackSpace: return EKey::Backspace;
-    case XK_Delete: case XK_KP_Delete: return EKey::Delete;
-    case XK_Return: case XK_KP_Enter: return EKey::Return;
-    case XK_Escape: return EKey::Escape;
-    case XK_Tab: return EKey::Tab;
-    default: return EKey::NoKey;
+    case XK_Left:
+    case XK_KP_Left:
+      return EKey::Left;
+    case XK_Right:
+    case XK_KP_Right:
+      return EKey::Right;
+    case XK_Up:
+    case XK_KP_Up:
+      return EKey::Up;
+    case XK_Down:
+    case XK_KP_Down:
+      return EKey::Down;
+    case XK_Home:
+    case XK_KP_Home:
+      return EKey::Home;
+    case XK_End:
+    case XK_KP_End:
+      return EKey::End;
+    case XK_BackSpace:
+      return EKey::Backspace;
+    case XK_Delete:
+    case XK_KP_Delete:
+      return EKey::Delete;
+    case XK_Return:
+    case XK_KP_Enter:
+      return EKey::Return;
+    case XK_Escape:
+      return EKey::Escape;
+    case XK_Tab:
+      return EKey::Tab;
+    default:
+      return EKey::NoKey;
   }
 }
 
 // Latin-1 and Unicode keysyms as UTF-8, for when no input method is available.
 std::string KeySymToUtf8(KeySym sym) {
   unsigned long cp = 0;
-  if (sym >= 0x20 && sym <= 0xff) cp = sym;
-  else if ((sym & 0xff000000) == 0x01000000) cp = sym & 0x00ffffff;
-  else return {};
+  if (sym >= 0x20 && sym <= 0xff)
+    cp = sym;
+  else if ((sym & 0xff000000) == 0x01000000)
+    cp = sym & 0x00ffffff;
+  else
+    return {};
   std::string out;
   AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
@@ -186,14 +228,16 @@ bool X11Window::Open() {
     return false;
   }
   XSetWindowAttributes wa{};
-  wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                  LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                  EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                  StructureNotifyMask | FocusChangeMask;
   wa.background_pixel = 0;
   wa.border_pixel = 0;
   wa.colormap = XCreateColormap(mDisplay, mParent.window, visual, AllocNone);
   const int w = mGraphics.WindowWidth(), h = mGraphics.WindowHeight();
-  mWindow = XCreateWindow(mDisplay, mParent.window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                          mDepth, InputOutput, visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &wa);
+  mWindow = XCreateWindow(mDisplay, mParent.window, 0, 0, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), 0, mDepth, InputOutput, visual,
+                          CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &wa);
   XFreeColormap(mDisplay, wa.colormap);
   if (!mWindow) {
     Close();
@@ -206,8 +250,8 @@ bool X11Window::Open() {
   }
   mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
   if (mIM) {
-    mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow,
-                    XNFocusWindow, mWindow, nullptr);
+    mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                    mWindow, XNFocusWindow, mWindow, nullptr);
   }
   XMapWindow(mDisplay, mWindow);
   XFlush(mDisplay);
@@ -215,7 +259,8 @@ bool X11Window::Open() {
   if (mRunLoop) {
     mHandler = new RunLoopHandler(this);
     mRunLoop->registerEventHandler(mHandler, ConnectionNumber(mDisplay));
-    mRunLoop->registerTimer(mHandler, static_cast<Linux::TimerInterval>(std::max(1, 1000 / mGraphics.FPS())));
+    mRunLoop->registerTimer(mHandler,
+                            static_cast<Linux::TimerInterval>(std::max(1, 1000 / mGraphics.FPS())));
   }
   FrameNow();
   return true;
@@ -254,10 +299,12 @@ bool X11Window::CreateImage(int w, int h) {
   auto* visual = static_cast<Visual*>(mVisual);
   if (XShmQueryExtension(mDisplay)) {
     auto* info = new XShmSegmentInfo{};
-    XImage* image = XShmCreateImage(mDisplay, visual, static_cast<unsigned>(mDepth), ZPixmap, nullptr, info,
-                                    static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XImage* image =
+        XShmCreateImage(mDisplay, visual, static_cast<unsigned>(mDepth), ZPixmap, nullptr, info,
+                        static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (image) {
-      info->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+      info->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
+                           IPC_CREAT | 0600);
       if (info->shmid >= 0) {
         info->shmaddr = image->data = static_cast<char*>(shmat(info->shmid, nullptr, 0));
         info->readOnly = False;
@@ -289,8 +336,8 @@ bool X11Window::CreateImage(int w, int h) {
   // Plain XPutImage from our own buffer.
   char* data = static_cast<char*>(std::calloc(static_cast<size_t>(w) * h, 4));
   if (!data) return false;
-  mImage = XCreateImage(mDisplay, visual, static_cast<unsigned>(mDepth), ZPixmap, 0, data, static_cast<unsigned>(w),
-                        static_cast<unsigned>(h), 32, w * 4);
+  mImage = XCreateImage(mDisplay, visual, static_cast<unsigned>(mDepth), ZPixmap, 0, data,
+                        static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
   if (!mImage) {
     std::free(data);
     return false;
@@ -310,7 +357,7 @@ void X11Window::DestroyImage() {
     mShmInfo = nullptr;
     mImage->data = nullptr;
   }
-  XDestroyImage(mImage);   // frees the plain buffer
+  XDestroyImage(mImage); // frees the plain buffer
   mImage = nullptr;
   mShm = false;
 }
@@ -318,7 +365,8 @@ void X11Window::DestroyImage() {
 void X11Window::Push(const std::vector<IRECT>& rects) {
   cairo_surface_t* surface = mGraphics.GetSurface();
   if (!surface || !mImage || rects.empty()) return;
-  const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
+  const int sw = cairo_image_surface_get_width(surface),
+            sh = cairo_image_surface_get_height(surface);
   if (sw != mImage->width || sh != mImage->height) return;
   const unsigned char* src = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -371,7 +419,8 @@ void X11Window::HandleEvent(XEvent& ev) {
   switch (ev.type) {
     case Expose: {
       const IRECT r(static_cast<float>(ev.xexpose.x), static_cast<float>(ev.xexpose.y),
-                    static_cast<float>(ev.xexpose.x + ev.xexpose.width), static_cast<float>(ev.xexpose.y + ev.xexpose.height));
+                    static_cast<float>(ev.xexpose.x + ev.xexpose.width),
+                    static_cast<float>(ev.xexpose.y + ev.xexpose.height));
       Push({r});
       break;
     }
@@ -457,7 +506,8 @@ void X11Window::HandleEvent(XEvent& ev) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -473,7 +523,8 @@ void X11Window::TakeFocus() {
 
 void X11Window::PlatformResize(int windowWidth, int windowHeight, bool askHost) {
   if (!mDisplay || windowWidth <= 0 || windowHeight <= 0) return;
-  XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(windowWidth), static_cast<unsigned>(windowHeight));
+  XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(windowWidth),
+                static_cast<unsigned>(windowHeight));
   CreateImage(windowWidth, windowHeight);
   if (askHost && mParent.requestHostResize) mParent.requestHostResize(windowWidth, windowHeight);
   if (!mInModalLoop) FrameNow();
@@ -484,7 +535,8 @@ void X11Window::PlatformSetCursor(ECursor cursor) {
   if (!mDisplay || mCursorHidden) return;
   const int shape = static_cast<int>(CursorGlyph(cursor));
   auto it = mCursors.find(shape);
-  if (it == mCursors.end()) it = mCursors.emplace(shape, XCreateFontCursor(mDisplay, static_cast<unsigned>(shape))).first;
+  if (it == mCursors.end())
+    it = mCursors.emplace(shape, XCreateFontCursor(mDisplay, static_cast<unsigned>(shape))).first;
   XDefineCursor(mDisplay, mWindow, it->second);
   XFlush(mDisplay);
 }

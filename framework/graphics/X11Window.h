@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "graphics/IGraphics.h"
+#include "framework/graphics/IGraphics.h"
 
 typedef struct _XDisplay Display;
 typedef struct _XIM* XIM;
@@ -15,7 +15,11 @@ typedef struct _XIC* XIC;
 union _XEvent;
 struct _XImage;
 
-namespace Steinberg { namespace Linux { class IRunLoop; } }
+namespace Steinberg {
+namespace Linux {
+class IRunLoop;
+}
+} // namespace Steinberg
 
 namespace iplug {
 namespace igraphics {
@@ -67,7 +71,7 @@ private:
   _XImage* mImage = nullptr;
   bool mShm = false;
   int mShmId = -1;
-  void* mShmInfo = nullptr;   // XShmSegmentInfo
+  void* mShmInfo = nullptr; // XShmSegmentInfo
   XIM mIM = nullptr;
   XIC mIC = nullptr;
   std::map<int, unsigned long> mCursors;

@@ -1,6 +1,6 @@
 // The editor delegate for builds without the editor side: no graphics context
 // ever exists, so every call towards the editor does nothing.
-#include "graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGEditorDelegate.h"
 
 namespace iplug {
 

@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include "host/Session.h"
-#include "support/ScratchData.h"
+#include "tests/support/ScratchData.h"
 
 namespace bundletest {
 
 inline std::string BundlePath() {
-  if (const char* build = std::getenv("QM_BUILD_DIR")) return std::string(build) + "/Quillmere.vst3";
+  if (const char* build = std::getenv("QM_BUILD_DIR"))
+    return std::string(build) + "/Quillmere.vst3";
 #ifdef QM_BUNDLE_PATH
   return QM_BUNDLE_PATH;
 #else
@@ -27,7 +28,8 @@ inline std::string BundlePath() {
 // before the first instance exists.
 inline void KeepPlugInAtHome() {
   static const bool done = [] {
-    if (std::getenv("XDG_DATA_HOME") && std::getenv("TALLOWMOOR_DATA_DIR") && std::getenv("TALLOWMOOR_UPDATES_URL"))
+    if (std::getenv("XDG_DATA_HOME") && std::getenv("TALLOWMOOR_DATA_DIR") &&
+        std::getenv("TALLOWMOOR_UPDATES_URL"))
       return true;
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-bundle-XXXXXX").string();
     const char* dir = ::mkdtemp(pattern.data());
@@ -39,8 +41,26 @@ inline void KeepPlugInAtHome() {
 
 // Parameter ids as the host sees them.
 enum : Steinberg::Vst::ParamID {
-  kParamBypass = 0, kParamModel, kParamVariant, kParamMix, kParamDecay, kParamPreDelay, kParamSync, kParamPreDelayNote, kParamLowFreq, kParamLowGain,
-  kParamMidFreq, kParamMidGain, kParamMidQ, kParamHighFreq, kParamHighGain, kParamWidth, kParamDuck, kParamDuckRelease, kParamDecayNote, kParamOutput
+  kParamBypass = 0,
+  kParamModel,
+  kParamVariant,
+  kParamMix,
+  kParamDecay,
+  kParamPreDelay,
+  kParamSync,
+  kParamPreDelayNote,
+  kParamLowFreq,
+  kParamLowGain,
+  kParamMidFreq,
+  kParamMidGain,
+  kParamMidQ,
+  kParamHighFreq,
+  kParamHighGain,
+  kParamWidth,
+  kParamDuck,
+  kParamDuckRelease,
+  kParamDecayNote,
+  kParamOutput
 };
 
 class BundleTest : public ::testing::Test {

@@ -26,11 +26,11 @@ TEST_F(Busses, AcceptsOneToOneOneToTwoAndTwoToTwoOnly) {
     int in, out;
     bool accepted;
   };
-  const Case cases[] = {{6, 6, false}, {1, 1, true}, {2, 1, false}, {1, 2, true}, {0, 2, false},
+  const Case cases[] = {{6, 6, false}, {1, 1, true},  {2, 1, false}, {1, 2, true}, {0, 2, false},
                         {2, 0, false}, {3, 3, false}, {2, 6, false}, {2, 2, true}};
   for (const Case& c : cases) {
-    const tresult result =
-        Instance().SetBusArrangements(qmhost::ArrangementForChannels(c.in), qmhost::ArrangementForChannels(c.out));
+    const tresult result = Instance().SetBusArrangements(qmhost::ArrangementForChannels(c.in),
+                                                         qmhost::ArrangementForChannels(c.out));
     EXPECT_EQ(result == kResultTrue, c.accepted) << c.in << "-" << c.out;
     const int in = Instance().BusChannels(kInput), out = Instance().BusChannels(kOutput);
     if (c.accepted) {
@@ -38,7 +38,8 @@ TEST_F(Busses, AcceptsOneToOneOneToTwoAndTwoToTwoOnly) {
       EXPECT_EQ(out, c.out);
     }
     // Whatever the answer, the busses stay in one of the offered configurations.
-    EXPECT_TRUE((in == 1 && out == 1) || (in == 1 && out == 2) || (in == 2 && out == 2)) << in << "-" << out;
+    EXPECT_TRUE((in == 1 && out == 1) || (in == 1 && out == 2) || (in == 2 && out == 2))
+        << in << "-" << out;
   }
 }
 

@@ -62,7 +62,9 @@ TEST_F(ClassInfo, ASecondGetPluginFactoryGivesTheSameFactoryWithOneMoreReference
 TEST_F(ClassInfo, TheComponentIsItsOwnControllerAndCountsInitializeAndTerminate) {
   EXPECT_TRUE(Instance().SingleComponent());
   // The host initialised through both interfaces; a third pair must still be harmless.
-  EXPECT_EQ(Instance().Controller()->initialize(static_cast<Vst::IHostApplication*>(&session.Context())), kResultOk);
+  EXPECT_EQ(
+      Instance().Controller()->initialize(static_cast<Vst::IHostApplication*>(&session.Context())),
+      kResultOk);
   EXPECT_EQ(Instance().Controller()->terminate(), kResultOk);
   EXPECT_GT(Instance().Parameters().size(), 0u);
   session.CloseInstance();

@@ -19,7 +19,9 @@ struct Expected {
   double defaultNormalized;
 };
 
-double ExpPosition(double value, double min, double max) { return std::log(value / min) / std::log(max / min); }
+double ExpPosition(double value, double min, double max) {
+  return std::log(value / min) / std::log(max / min);
+}
 
 } // namespace
 
@@ -72,36 +74,54 @@ TEST_F(Parameters, DisplayTextsAtNormalisedValues) {
     const char* text;
   };
   const Case cases[] = {
-      {kParamBypass, 0.0, "off"},          {kParamBypass, 1.0, "on"},
-      {kParamModel, 0.0, "Plate"},         {kParamModel, 1.0 / 3, "Hall"},
-      {kParamModel, 2.0 / 3, "Room"},      {kParamModel, 1.0, "Special"},
-      {kParamVariant, 0.5, "2"},           {kParamMix, 0.35, "35.0"},
-      {kParamPreDelay, 0.5, "125.0"},      {kParamLowFreq, ExpPosition(200.0, 20.0, 1000.0), "200"},
-      {kParamLowGain, 0.5, "0.0"},         {kParamMidQ, ExpPosition(1.0, 0.3, 6.0), "1.00"},
-      {kParamWidth, 0.0, "-100"},          {kParamDuck, 0.0, "Off"},
-      {kParamDuck, 0.25, "6.0"},           {kParamDuckRelease, 1.0, "2000"},
-      {kParamOutput, 0.5, "0.0 dB"},       {kParamOutput, 27.0 / 48, "+3.0 dB"},
-      {kParamOutput, 0.0, "-24.0 dB"},     {kParamOutput, 11.5 / 48, "-12.5 dB"},
-      {kParamOutput, 24.04 / 48, "0.0 dB"}, {kParamOutput, 23.96 / 48, "0.0 dB"},
-      {kParamDecayNote, 7.0 / 13, "1/2"},  {kParamDecayNote, 0.0, "1/8T"},
-      {kParamDecayNote, 1.0, "4 bars"},    {kParamDecayNote, 9.0 / 13, "1 bar T"},
-      {kParamPreDelayNote, 0.0, "0 ms"},   {kParamPreDelayNote, 2.0 / 11, "1/32T"},
+      {kParamBypass, 0.0, "off"},
+      {kParamBypass, 1.0, "on"},
+      {kParamModel, 0.0, "Plate"},
+      {kParamModel, 1.0 / 3, "Hall"},
+      {kParamModel, 2.0 / 3, "Room"},
+      {kParamModel, 1.0, "Special"},
+      {kParamVariant, 0.5, "2"},
+      {kParamMix, 0.35, "35.0"},
+      {kParamPreDelay, 0.5, "125.0"},
+      {kParamLowFreq, ExpPosition(200.0, 20.0, 1000.0), "200"},
+      {kParamLowGain, 0.5, "0.0"},
+      {kParamMidQ, ExpPosition(1.0, 0.3, 6.0), "1.00"},
+      {kParamWidth, 0.0, "-100"},
+      {kParamDuck, 0.0, "Off"},
+      {kParamDuck, 0.25, "6.0"},
+      {kParamDuckRelease, 1.0, "2000"},
+      {kParamOutput, 0.5, "0.0 dB"},
+      {kParamOutput, 27.0 / 48, "+3.0 dB"},
+      {kParamOutput, 0.0, "-24.0 dB"},
+      {kParamOutput, 11.5 / 48, "-12.5 dB"},
+      {kParamOutput, 24.04 / 48, "0.0 dB"},
+      {kParamOutput, 23.96 / 48, "0.0 dB"},
+      {kParamDecayNote, 7.0 / 13, "1/2"},
+      {kParamDecayNote, 0.0, "1/8T"},
+      {kParamDecayNote, 1.0, "4 bars"},
+      {kParamDecayNote, 9.0 / 13, "1 bar T"},
+      {kParamPreDelayNote, 0.0, "0 ms"},
+      {kParamPreDelayNote, 2.0 / 11, "1/32T"},
       {kParamPreDelayNote, 1.0, "1/4"},
       // Plate 1 decays in 1.7322 s at 1 kHz; the shown decay stays within 0.1 to 16 s.
       {kParamDecay, ExpPosition(1.0, 0.04, 25.0), "1.73 s"},
-      {kParamDecay, 0.0, "0.10 s"},        {kParamDecay, 1.0, "16.00 s"},
+      {kParamDecay, 0.0, "0.10 s"},
+      {kParamDecay, 1.0, "16.00 s"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Instance().ParameterText(c.id, c.normalized), c.text) << "parameter " << c.id << " at " << c.normalized;
+    EXPECT_EQ(Instance().ParameterText(c.id, c.normalized), c.text)
+        << "parameter " << c.id << " at " << c.normalized;
 }
 
 TEST_F(Parameters, EveryNoteValueHasItsText) {
-  const char* decayNotes[] = {"1/8T", "1/8", "1/8.", "1/4T", "1/4", "1/4.", "1/2T",
+  const char* decayNotes[] = {"1/8T", "1/8",  "1/8.",    "1/4T",  "1/4",    "1/4.",   "1/2T",
                               "1/2",  "1/2.", "1 bar T", "1 bar", "1 bar.", "2 bars", "4 bars"};
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(Instance().ParameterText(kParamDecayNote, i / 13.0), decayNotes[i]);
-  const char* preDelayNotes[] = {"0 ms", "1/64", "1/32T", "1/32", "1/16T", "1/16",
-                                 "1/16.", "1/8T", "1/8",  "1/8.", "1/4T", "1/4"};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(Instance().ParameterText(kParamPreDelayNote, i / 11.0), preDelayNotes[i]);
+  for (int i = 0; i < 14; ++i)
+    EXPECT_EQ(Instance().ParameterText(kParamDecayNote, i / 13.0), decayNotes[i]);
+  const char* preDelayNotes[] = {"0 ms",  "1/64", "1/32T", "1/32", "1/16T", "1/16",
+                                 "1/16.", "1/8T", "1/8",   "1/8.", "1/4T",  "1/4"};
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(Instance().ParameterText(kParamPreDelayNote, i / 11.0), preDelayNotes[i]);
 }
 
 TEST_F(Parameters, TheDecayTextFollowsTheCurrentModelRow) {
@@ -111,9 +131,9 @@ TEST_F(Parameters, TheDecayTextFollowsTheCurrentModelRow) {
   };
   // Default multiplier 1: the row's own 1 kHz decay time.
   const Case cases[] = {
-      {0.0, 0.5, "2.03 s"},      // Plate 2
-      {2.0 / 3, 1.0, "0.66 s"},  // Room 3
-      {1.0, 0.0, "1.98 s"},      // Special, any variant
+      {0.0, 0.5, "2.03 s"},     // Plate 2
+      {2.0 / 3, 1.0, "0.66 s"}, // Room 3
+      {1.0, 0.0, "1.98 s"},     // Special, any variant
       {1.0, 1.0, "1.98 s"},
   };
   const double decay = ExpPosition(1.0, 0.04, 25.0);
@@ -129,9 +149,9 @@ TEST_F(Parameters, ExponentialShapesRoundTripBetweenPlainAndNormalised) {
     ParamID id;
     double min, max;
   };
-  const Case cases[] = {{kParamDecay, 0.04, 25.0},      {kParamLowFreq, 20.0, 1000.0}, {kParamMidFreq, 100.0, 10000.0},
-                        {kParamMidQ, 0.3, 6.0},         {kParamHighFreq, 1000.0, 20000.0},
-                        {kParamDuckRelease, 50.0, 2000.0}};
+  const Case cases[] = {{kParamDecay, 0.04, 25.0},         {kParamLowFreq, 20.0, 1000.0},
+                        {kParamMidFreq, 100.0, 10000.0},   {kParamMidQ, 0.3, 6.0},
+                        {kParamHighFreq, 1000.0, 20000.0}, {kParamDuckRelease, 50.0, 2000.0}};
   IEditController* controller = Instance().Controller();
   for (const Case& c : cases) {
     for (double p : {0.0, 0.1, 0.5, 0.9, 1.0}) {
@@ -184,7 +204,8 @@ TEST_F(Parameters, SettingsResolveByTitleIdOrNormalisedValue) {
   for (const Case& c : cases) {
     qmhost::ParameterSetting setting;
     std::string error;
-    EXPECT_EQ(qmhost::ResolveSetting(Instance(), c.argument, setting, error), c.ok) << c.argument << ": " << error;
+    EXPECT_EQ(qmhost::ResolveSetting(Instance(), c.argument, setting, error), c.ok)
+        << c.argument << ": " << error;
     if (!c.ok) {
       EXPECT_FALSE(error.empty()) << c.argument;
       continue;
@@ -197,7 +218,9 @@ TEST_F(Parameters, SettingsResolveByTitleIdOrNormalisedValue) {
 TEST_F(Parameters, AutomationPointsLandOnSampleFrames) {
   std::vector<qmhost::AutomationPoint> points;
   std::string error;
-  ASSERT_TRUE(qmhost::ResolveAutomation(Instance(), "Mix=0@0,50@0.5,norm:1@1.25", 48000.0, points, error)) << error;
+  ASSERT_TRUE(
+      qmhost::ResolveAutomation(Instance(), "Mix=0@0,50@0.5,norm:1@1.25", 48000.0, points, error))
+      << error;
   ASSERT_EQ(points.size(), 3u);
   EXPECT_EQ(points[1].frame, 24000);
   EXPECT_NEAR(points[1].normalized, 0.5, 1e-6);

@@ -4,7 +4,7 @@
 #include "BundleSupport.h"
 #include "host/ProcessDriver.h"
 #include "host/Renderer.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -38,9 +38,11 @@ long long NonFinite(const AudioBuffer& audio) {
 }
 
 // From `from` on; the mix glides for a few milliseconds after a change.
-float MaxDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t from = 0) {
+float MaxDifference(const std::vector<float>& a, const std::vector<float>& b,
+                    std::size_t from = 0) {
   float worst = a.size() == b.size() ? 0.0f : std::numeric_limits<float>::infinity();
-  for (std::size_t i = from; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  for (std::size_t i = from; i < a.size() && i < b.size(); ++i)
+    worst = std::max(worst, std::fabs(a[i] - b[i]));
   return worst;
 }
 
@@ -74,7 +76,8 @@ protected:
     options.settings = std::move(settings);
     options.sampleSize = sampleSize;
     qmhost::RenderReport report;
-    const bool ok = qmhost::Render(Instance(), session.Context(), input, options, output, report, error);
+    const bool ok =
+        qmhost::Render(Instance(), session.Context(), input, options, output, report, error);
     EXPECT_TRUE(ok) << error;
     return ok;
   }
@@ -83,7 +86,8 @@ protected:
 };
 
 TEST_F(Process, AtMixZeroEveryLayoutAndBlockSizePassesTheDrySignal) {
-  const std::vector<std::vector<int>> patterns = {{1}, {37}, {997}, {8192}, {0, 1, 511, 0, 4096, 3}};
+  const std::vector<std::vector<int>> patterns = {
+      {1}, {37}, {997}, {8192}, {0, 1, 511, 0, 4096, 3}};
   for (const Layout& layout : kLayouts) {
     const AudioBuffer input = TestSignal(layout.in);
     for (const auto& blocks : patterns) {
@@ -94,7 +98,8 @@ TEST_F(Process, AtMixZeroEveryLayoutAndBlockSizePassesTheDrySignal) {
       for (int c = 0; c < layout.out; ++c) {
         // A mono input feeds both sides of a stereo output.
         const auto& dry = input.channels[static_cast<std::size_t>(std::min(c, layout.in - 1))];
-        EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], dry, kMixSettled), 1e-5f)
+        EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], dry, kMixSettled),
+                  1e-5f)
             << layout.in << "-" << layout.out << " blocks " << blocks.front() << " channel " << c;
       }
     }
@@ -109,12 +114,13 @@ TEST_F(Process, OfflineOutputDoesNotDependOnTheBlockSize) {
     ASSERT_TRUE(RenderWith(input, layout.out, {997}, odd));
     ASSERT_TRUE(RenderWith(input, layout.out, {1, 0, 63, 2048}, single));
     for (int c = 0; c < layout.out; ++c) {
-      EXPECT_LT(MaxDifference(odd.channels[static_cast<std::size_t>(c)], reference.channels[static_cast<std::size_t>(c)]),
+      EXPECT_LT(MaxDifference(odd.channels[static_cast<std::size_t>(c)],
+                              reference.channels[static_cast<std::size_t>(c)]),
                 1e-4f)
           << layout.in << "-" << layout.out;
-      EXPECT_LT(
-          MaxDifference(single.channels[static_cast<std::size_t>(c)], reference.channels[static_cast<std::size_t>(c)]),
-          1e-4f)
+      EXPECT_LT(MaxDifference(single.channels[static_cast<std::size_t>(c)],
+                              reference.channels[static_cast<std::size_t>(c)]),
+                1e-4f)
           << layout.in << "-" << layout.out;
     }
   }
@@ -126,7 +132,8 @@ TEST_F(Process, SixtyFourBitProcessingMatchesThirtyTwoBit) {
   ASSERT_TRUE(RenderWith(input, 2, {512}, narrow));
   ASSERT_TRUE(RenderWith(input, 2, {512}, wide, {}, kSample64));
   for (int c = 0; c < 2; ++c)
-    EXPECT_LT(MaxDifference(wide.channels[static_cast<std::size_t>(c)], narrow.channels[static_cast<std::size_t>(c)]),
+    EXPECT_LT(MaxDifference(wide.channels[static_cast<std::size_t>(c)],
+                            narrow.channels[static_cast<std::size_t>(c)]),
               1e-4f);
 }
 
@@ -148,7 +155,8 @@ TEST_F(Process, NonFiniteInputNeverReachesTheOutputAndProcessingRecovers) {
         for (std::size_t start : {std::size_t{0}, std::size_t{1792}}) {
           for (std::size_t i = start; i < start + 256; ++i) {
             const float expected = std::isfinite(dry[i]) ? dry[i] : 0.0f;
-            ASSERT_EQ(out[i], expected) << layout.in << "-" << layout.out << " channel " << c << " sample " << i;
+            ASSERT_EQ(out[i], expected)
+                << layout.in << "-" << layout.out << " channel " << c << " sample " << i;
           }
         }
       }
@@ -156,7 +164,8 @@ TEST_F(Process, NonFiniteInputNeverReachesTheOutputAndProcessingRecovers) {
       // Dry, the later part of the burst comes through unharmed.
       for (int c = 0; c < layout.out; ++c) {
         const auto& dry = input.channels[static_cast<std::size_t>(std::min(c, layout.in - 1))];
-        EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], dry, kMixSettled), 1e-5f)
+        EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], dry, kMixSettled),
+                  1e-5f)
             << layout.in << "-" << layout.out << " channel " << c;
       }
     }
@@ -173,7 +182,8 @@ TEST_F(Process, HostBypassPassesTheInputThrough) {
   AudioBuffer output;
   ASSERT_TRUE(RenderWith(input, 2, {480}, output, {{hostBypass, 1.0}, {kParamOutput, 1.0}}));
   for (int c = 0; c < 2; ++c)
-    EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)], input.channels[static_cast<std::size_t>(c)]),
+    EXPECT_LT(MaxDifference(output.channels[static_cast<std::size_t>(c)],
+                            input.channels[static_cast<std::size_t>(c)]),
               1e-6f);
 }
 
@@ -217,7 +227,8 @@ TEST_F(Process, ProcessCallsAllocateNothingOnceRunning) {
     const AudioBuffer signal = TestSignal(layout.in);
     auto feed = [&](int block) {
       for (int c = 0; c < layout.in; ++c)
-        std::copy_n(signal.channels[static_cast<std::size_t>(c)].begin() + block * 512, 512, driver.Input(c));
+        std::copy_n(signal.channels[static_cast<std::size_t>(c)].begin() + block * 512, 512,
+                    driver.Input(c));
     };
     for (int block = 0; block < 4; ++block) {
       feed(block);
@@ -253,7 +264,8 @@ TEST_F(Process, RealTimeModeAtHostSpeedGivesFiniteOutput) {
   AudioBuffer output;
   qmhost::RenderReport report;
   std::string error;
-  ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error)) << error;
+  ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error))
+      << error;
   EXPECT_EQ(report.nonFinite, 0);
   EXPECT_EQ(output.FrameCount(), input.FrameCount() + 12000);
 }

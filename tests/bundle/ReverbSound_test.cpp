@@ -59,7 +59,8 @@ protected:
     std::string error;
     EXPECT_TRUE(session.ReopenInstance(error)) << error;
     settings.push_back({kParamMix, 1.0});
-    for (const auto& setting : settings) Instance().SetControllerValue(setting.id, setting.normalized);
+    for (const auto& setting : settings)
+      Instance().SetControllerValue(setting.id, setting.normalized);
     AudioBuffer input;
     input.sampleRate = kRate;
     input.Resize(1, kLeadIn + frames);
@@ -71,7 +72,9 @@ protected:
     options.settings = std::move(settings);
     AudioBuffer output;
     qmhost::RenderReport report;
-    EXPECT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error)) << error;
+    EXPECT_TRUE(
+        qmhost::Render(Instance(), session.Context(), input, options, output, report, error))
+        << error;
     return output;
   }
 };
@@ -92,7 +95,8 @@ TEST_F(ReverbSound, AnImpulseGivesBackEachRowsResponseWithItsDecayTimesAndLevel)
       float peak = 0.0f, worst = 0.0f;
       double energy = 0.0;
       for (int i = 0; i < length; ++i) peak = std::max(peak, std::fabs(h[i]));
-      for (int i = 0; i < kLeadIn; ++i) worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(i)]));
+      for (int i = 0; i < kLeadIn; ++i)
+        worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(i)]));
       for (int i = 0; i < length + 4800; ++i) {
         const float y = rendered[static_cast<size_t>(kLeadIn + i)];
         const float want = i < length ? h[i] : 0.0f;
@@ -109,19 +113,22 @@ TEST_F(ReverbSound, AnImpulseGivesBackEachRowsResponseWithItsDecayTimesAndLevel)
     const size_t start = FirstAudible(output.channels[0]);
     const double offset = kLeadIn + std::round(model.preDelayMs * 0.001 * kRate);
     EXPECT_GE(static_cast<double>(start), offset) << "row " << row;
-    EXPECT_LE(static_cast<double>(start), offset + std::ceil(model.minDelayMs * 0.001 * kRate)) << "row " << row;
+    EXPECT_LE(static_cast<double>(start), offset + std::ceil(model.minDelayMs * 0.001 * kRate))
+        << "row " << row;
 
     // 125 Hz to 8 kHz, with the synthesis' own bounds: every band within 20 %, most within 5 %.
     for (int j = 1; j <= 7; ++j) {
       const double measured = BandDecaySeconds(output.channels[0], start, kOctaveCentresHz[j]);
       const double error = measured / model.rt60[static_cast<size_t>(j)] - 1.0;
-      EXPECT_LE(std::fabs(error), 0.20) << "row " << row << " at " << kOctaveCentresHz[j] << " Hz: " << measured
-                                        << " s against " << model.rt60[static_cast<size_t>(j)] << " s";
+      EXPECT_LE(std::fabs(error), 0.20)
+          << "row " << row << " at " << kOctaveCentresHz[j] << " Hz: " << measured << " s against "
+          << model.rt60[static_cast<size_t>(j)] << " s";
       bandsWithin5 += std::fabs(error) <= 0.05;
       ++bandsChecked;
     }
   }
-  EXPECT_GT(bandsWithin5, bandsChecked * 3 / 4) << bandsWithin5 << " of " << bandsChecked << " bands within 5 %";
+  EXPECT_GT(bandsWithin5, bandsChecked * 3 / 4)
+      << bandsWithin5 << " of " << bandsChecked << " bands within 5 %";
 }
 
 // The Pre-delay parameter moves the whole response later, sample for sample.
@@ -137,9 +144,11 @@ TEST_F(ReverbSound, ThePreDelayParameterDelaysTheResponseOnTopOfTheBuiltInOne) {
   for (int c = 0; c < 2; ++c) {
     const std::vector<float>& rendered = output.channels[static_cast<size_t>(c)];
     float worst = 0.0f;
-    for (int i = 0; i < delay; ++i) worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(kLeadIn + i)]));
+    for (int i = 0; i < delay; ++i)
+      worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(kLeadIn + i)]));
     for (int i = 0; i < length; ++i)
-      worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(kLeadIn + delay + i)] - expected.GetSamples(c)[i]));
+      worst = std::max(worst, std::fabs(rendered[static_cast<size_t>(kLeadIn + delay + i)] -
+                                        expected.GetSamples(c)[i]));
     EXPECT_LT(worst, 1e-5f) << "channel " << c;
   }
 }
@@ -156,20 +165,22 @@ TEST_F(ReverbSound, TheDecayParameterScalesTheDecayTimes) {
   float worst = 0.0f, peak = 0.0f;
   for (int i = 0; i < expected.GetLength(); ++i) {
     peak = std::max(peak, std::fabs(expected.GetSamples(0)[i]));
-    worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + i)] - expected.GetSamples(0)[i]));
+    worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + i)] -
+                                      expected.GetSamples(0)[i]));
   }
   EXPECT_LT(worst, 1e-5f * peak);
   const double measured =
       BandDecaySeconds(output.channels[0], FirstAudible(output.channels[0]), kOctaveCentresHz[4]);
-  EXPECT_NEAR(measured, kMultiplier * ModelTable[kRow].rt60[4], 0.2 * kMultiplier * ModelTable[kRow].rt60[4]);
+  EXPECT_NEAR(measured, kMultiplier * ModelTable[kRow].rt60[4],
+              0.2 * kMultiplier * ModelTable[kRow].rt60[4]);
 }
 
 // With Sync on, the decay comes from the Decay note and the pre-delay from the
 // Pre-delay note, both at the host's tempo.
 TEST_F(ReverbSound, SyncTakesTheDecayAndPreDelayFromTheNotesAtTheHostTempo) {
   constexpr int kRow = 6;
-  constexpr int kPreDelayNote = 5; // "1/16": a quarter of a beat
-  constexpr int kDecayNote = 4;    // "1/4": one beat
+  constexpr int kPreDelayNote = 5;  // "1/16": a quarter of a beat
+  constexpr int kDecayNote = 4;     // "1/4": one beat
   const double beat = 60.0 / 120.0; // the render's tempo
   const int delay = static_cast<int>(std::lround(0.25 * beat * kRate));
   const auto [row, decay] = ClampDecay(kRow, beat / ModelTable[kRow].rt60[4]);
@@ -181,7 +192,8 @@ TEST_F(ReverbSound, SyncTakesTheDecayAndPreDelayFromTheNotesAtTheHostTempo) {
   settings.push_back({kParamPreDelay, 0.5}); // ignored while synced
   const AudioBuffer output = RenderImpulse(settings, expected.GetLength() + delay);
   float worst = 0.0f, peak = 0.0f;
-  for (int i = 0; i < delay; ++i) worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + i)]));
+  for (int i = 0; i < delay; ++i)
+    worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + i)]));
   for (int i = 0; i < expected.GetLength(); ++i) {
     peak = std::max(peak, std::fabs(expected.GetSamples(0)[i]));
     worst = std::max(worst, std::fabs(output.channels[0][static_cast<size_t>(kLeadIn + delay + i)] -
@@ -238,7 +250,8 @@ TEST_F(ReverbSound, ItsOwnBypassPassesTheInputUntouched) {
   input.sampleRate = kRate;
   input.Resize(2, 24000);
   for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < 24000; i += 97) input.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] = 0.5f - c;
+    for (int i = 0; i < 24000; i += 97)
+      input.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] = 0.5f - c;
   qmhost::RenderOptions options;
   options.blockSizes = {333, 0, 1024, 1};
   options.outputChannels = 2;
@@ -247,8 +260,10 @@ TEST_F(ReverbSound, ItsOwnBypassPassesTheInputUntouched) {
   AudioBuffer output;
   qmhost::RenderReport report;
   std::string error;
-  ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error)) << error;
-  for (int c = 0; c < 2; ++c) EXPECT_EQ(output.channels[static_cast<size_t>(c)], input.channels[static_cast<size_t>(c)]);
+  ASSERT_TRUE(qmhost::Render(Instance(), session.Context(), input, options, output, report, error))
+      << error;
+  for (int c = 0; c < 2; ++c)
+    EXPECT_EQ(output.channels[static_cast<size_t>(c)], input.channels[static_cast<size_t>(c)]);
 }
 
 } // namespace

@@ -69,7 +69,12 @@ protected:
 };
 
 TEST_F(State, SavedInOneInstanceRestoresInAnotherIdentically) {
-  Apply({{kParamModel, 1.0 / 3}, {kParamVariant, 1.0}, {kParamMix, 0.35}, {kParamLowFreq, 0.25}, {kParamDuck, 0.5}, {kParamOutput, 27.0 / 48}});
+  Apply({{kParamModel, 1.0 / 3},
+         {kParamVariant, 1.0},
+         {kParamMix, 0.35},
+         {kParamLowFreq, 0.25},
+         {kParamDuck, 0.5},
+         {kParamOutput, 27.0 / 48}});
   std::vector<std::uint8_t> saved;
   std::string error;
   ASSERT_TRUE(Instance().SaveState(saved, error)) << error;
@@ -80,7 +85,8 @@ TEST_F(State, SavedInOneInstanceRestoresInAnotherIdentically) {
   EXPECT_NE(Values(Instance()), before) << "a new instance starts from the defaults";
   ASSERT_TRUE(Instance().LoadState(saved, error)) << error;
   EXPECT_EQ(Values(Instance()), before);
-  EXPECT_EQ(Instance().ParameterText(kParamModel, Instance().ParameterNormalized(kParamModel)), "Hall");
+  EXPECT_EQ(Instance().ParameterText(kParamModel, Instance().ParameterNormalized(kParamModel)),
+            "Hall");
   std::vector<std::uint8_t> again;
   ASSERT_TRUE(Instance().SaveState(again, error)) << error;
   EXPECT_EQ(again, saved);
@@ -126,7 +132,8 @@ TEST_F(State, AChunkWithoutTheMagicIsReadAsTwentyPlainValues) {
   bytes.insert(bytes.end(), {0, 0, 0, 0});
   std::string error;
   ASSERT_TRUE(Instance().LoadState(bytes, error)) << error;
-  EXPECT_EQ(Instance().ParameterText(kParamModel, Instance().ParameterNormalized(kParamModel)), "Room");
+  EXPECT_EQ(Instance().ParameterText(kParamModel, Instance().ParameterNormalized(kParamModel)),
+            "Room");
   EXPECT_NEAR(Instance().ParameterNormalized(kParamVariant), 1.0, 1e-9);
   EXPECT_NEAR(Instance().ParameterNormalized(kParamMix), 0.5, 1e-9);
   EXPECT_NEAR(Instance().ParameterNormalized(kParamPreDelay), 0.04, 1e-9);
@@ -137,14 +144,11 @@ TEST_F(State, GarbageAndTruncatedStatesNeverBreakTheInstance) {
   std::string error;
   ASSERT_TRUE(Instance().SaveState(valid, error)) << error;
   std::vector<std::vector<std::uint8_t>> cases = {
-      {},
-      {'1'},
-      {'1', 'S', 'M'},
-      {'1', 'S', 'M', 'Q'},
-      {'Q', 'M', 'S', '1', 1, 0, 0, 0},
+      {}, {'1'}, {'1', 'S', 'M'}, {'1', 'S', 'M', 'Q'}, {'Q', 'M', 'S', '1', 1, 0, 0, 0},
   };
   // The valid state cut at every few bytes, and with its counts made absurd.
-  for (std::size_t cut = 0; cut < valid.size(); cut += 7) cases.emplace_back(valid.begin(), valid.begin() + cut);
+  for (std::size_t cut = 0; cut < valid.size(); cut += 7)
+    cases.emplace_back(valid.begin(), valid.begin() + cut);
   for (std::size_t field : {20u, 32u}) {
     for (std::int32_t absurd : {-1, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000)}) {
       auto bad = valid;
@@ -156,15 +160,17 @@ TEST_F(State, GarbageAndTruncatedStatesNeverBreakTheInstance) {
   std::uint32_t seed = 7;
   for (int n = 0; n < 20; ++n) {
     std::vector<std::uint8_t> noise(static_cast<std::size_t>(n * 23));
-    for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (auto& b : noise)
+      b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     if (noise.size() >= 4) std::memcpy(noise.data(), "1SMQ", 4);
     cases.push_back(noise);
   }
   for (const auto& bytes : cases) {
-    Instance().LoadState(bytes, error);  // may refuse; must not break
+    Instance().LoadState(bytes, error); // may refuse; must not break
     for (const auto& p : Instance().Parameters()) {
       const double v = Instance().ParameterNormalized(p.id);
-      ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << p.id << " after " << bytes.size() << " bytes";
+      ASSERT_TRUE(v >= 0.0 && v <= 1.0)
+          << "parameter " << p.id << " after " << bytes.size() << " bytes";
     }
   }
   ExpectAlive();
@@ -194,7 +200,8 @@ TEST_F(State, AStateCutInsideItsValuesIsRefusedAndTrailingBytesAreIgnored) {
   ASSERT_TRUE(session.ReopenInstance(error)) << error;
 
   const std::vector<std::uint8_t> cut(saved.begin(), saved.begin() + 100);
-  EXPECT_FALSE(Instance().LoadState(cut, error)) << "a state that ends inside the values reports failure";
+  EXPECT_FALSE(Instance().LoadState(cut, error))
+      << "a state that ends inside the values reports failure";
 
   auto longer = saved;
   longer.insert(longer.end(), 16, 0xEE);
@@ -211,7 +218,8 @@ TEST_F(State, SetComponentStateChangesNothingAndARepeatedSetStateIsHarmless) {
   std::vector<std::uint8_t> second;
   ASSERT_TRUE(Instance().SaveState(second, error)) << error;
 
-  ASSERT_TRUE(Instance().LoadState(first, error)) << error;  // component, then controller, twice over
+  ASSERT_TRUE(Instance().LoadState(first, error))
+      << error; // component, then controller, twice over
   qmhost::ByteStream other(second);
   EXPECT_EQ(Instance().Controller()->setComponentState(&other), kResultOk);
   EXPECT_NEAR(Instance().ParameterNormalized(kParamMix), 0.3, 1e-9);

@@ -11,8 +11,8 @@
 
 #include "BundleSupport.h"
 #include "tests/updates/LocalHttpServer.h"
-#include "support/ScopedEnv.h"
-#include "support/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -23,7 +23,8 @@ namespace {
 std::map<std::string, fs::file_time_type> Snapshot(const fs::path& root) {
   std::map<std::string, fs::file_time_type> entries;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
     std::error_code timeError;
     entries[it->path().string()] = fs::last_write_time(it->path(), timeError);
   }
@@ -73,7 +74,8 @@ TEST(UpdateFolders, LoadingAndUnloadingTheBundleLeavesTheUsersFoldersAlone) {
 
   EXPECT_EQ(server.Requests().size(), 1u);
   const std::string cache = qmtest::ReadWholeFile(dataDir / "updates.json");
-  EXPECT_NE(cache.find("9.0.0"), std::string::npos) << "the check keeps its cache in TALLOWMOOR_DATA_DIR: " << cache;
+  EXPECT_NE(cache.find("9.0.0"), std::string::npos)
+      << "the check keeps its cache in TALLOWMOOR_DATA_DIR: " << cache;
   EXPECT_TRUE(Snapshot(home).empty()) << "nothing under HOME";
   EXPECT_FALSE(fs::exists(xdg / "Tallowmoor")) << "nothing of the update check under XDG_DATA_HOME";
   EXPECT_EQ(Snapshot(realShared), realBefore) << "the real user's Tallowmoor folder is untouched";

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
-#include "support/AllocationCounter.h"
-#include "support/ConvolutionSignals.h"
-#include "support/DirectConvolution.h"
-#include "support/WhiteNoise.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ConvolutionSignals.h"
+#include "tests/support/DirectConvolution.h"
+#include "tests/support/WhiteNoise.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
   std::vector<float> left, right;
   size_t at = 0, chunk = 0;
   while (at < x.size()) {
-    const int n = static_cast<int>(std::min<size_t>(c.chunks[chunk++ % c.chunks.size()], x.size() - at));
+    const int n =
+        static_cast<int>(std::min<size_t>(c.chunks[chunk++ % c.chunks.size()], x.size() - at));
     const float* in[2] = {x.data() + at, x.data() + at};
     ASSERT_EQ(engine.Add(in, n, 2), n);
     ASSERT_EQ(engine.Avail(n), n) << "latency at input " << at;
@@ -65,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DivCase{"OneTapOneSample", 1, {1}},
                     DivCase{"DirectOnlyChunks7", ConvolutionEngineDiv::kDirectTaps - 1, {7}},
                     DivCase{"JustPastDirect", ConvolutionEngineDiv::kDirectTaps + 1, {1, 64, 5}},
-                    DivCase{"Odd300Chunks64", 300, {64}},
-                    DivCase{"Head4096Chunks1", 4096, {1}}, DivCase{"Head4096Chunks7", 4096, {7}},
+                    DivCase{"Odd300Chunks64", 300, {64}}, DivCase{"Head4096Chunks1", 4096, {1}},
+                    DivCase{"Head4096Chunks7", 4096, {7}},
                     DivCase{"Head4096Chunks512", 4096, {512}},
                     DivCase{"Head4096Chunks4096", 4096, {4096}},
                     DivCase{"Head4096Mixed", 4096, {1, 7, 64, 512, 2048, 4096, 3, 300}},

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
-#include "support/AllocationCounter.h"
-#include "support/ConvolutionSignals.h"
-#include "support/DirectConvolution.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ConvolutionSignals.h"
+#include "tests/support/DirectConvolution.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
-#include "support/DirectConvolution.h"
+#include "tests/support/DirectConvolution.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
   impulse.SetNumChannels(2);
   impulse.SetLength(static_cast<int>(c.taps));
   for (int ch = 0; ch < 2; ++ch) {
-    for (long i = 0; i < c.taps; ++i) impulse.GetSamples(ch)[i] = uniform(random) / (1.0f + i / 100.0f);
+    for (long i = 0; i < c.taps; ++i)
+      impulse.GetSamples(ch)[i] = uniform(random) / (1.0f + i / 100.0f);
   }
 
   std::vector<float> left(static_cast<size_t>(c.count)), right(static_cast<size_t>(c.count));
@@ -55,12 +56,13 @@ TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpanConvolverMatchesDirect,
-    testing::Values(SpanCase{"OneTap", 100, 1, 0, 100},
-                    SpanCase{"SecondHalfOnly", 3000, 3000, 3000, 3000},
-                    SpanCase{"PastTheEndIsSilent", 50, 20, 60, 30},
-                    SpanCase{"UnevenLengths", 4097, 777, 100, 4500}),
-    [](const testing::TestParamInfo<SpanCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SpanConvolverMatchesDirect,
+                         testing::Values(SpanCase{"OneTap", 100, 1, 0, 100},
+                                         SpanCase{"SecondHalfOnly", 3000, 3000, 3000, 3000},
+                                         SpanCase{"PastTheEndIsSilent", 50, 20, 60, 30},
+                                         SpanCase{"UnevenLengths", 4097, 777, 100, 4500}),
+                         [](const testing::TestParamInfo<SpanCase>& info) {
+                           return info.param.name;
+                         });
 
 } // namespace

@@ -4,18 +4,18 @@
 
 #include <vector>
 
-#include "support/WhiteNoise.h"
+#include "tests/support/WhiteNoise.h"
 #include "tests/engine/SineProbe.h"
 
 namespace {
 
 using Design = BiquadCoefficients (*)(double, double, double, double);
 
-double GainDb(const BiquadCoefficients& c, double frequency, double sampleRate)
-{
+double GainDb(const BiquadCoefficients& c, double frequency, double sampleRate) {
   BiquadSection section;
   section.SetCoefficients(c);
-  return qmtest::MeasureGainDb([&](double* x, int n) { section.ProcessInPlace(x, n); }, frequency, sampleRate);
+  return qmtest::MeasureGainDb([&](double* x, int n) { section.ProcessInPlace(x, n); }, frequency,
+                               sampleRate);
 }
 
 struct ResponseCase {
@@ -42,13 +42,13 @@ const ResponseCase kResponseCases[] = {
     {"peak cut, centre", PeakingCoefficients, 1000, 4.0, -9, 1000, -9, 0.02},
     {"peak boost, far below", PeakingCoefficients, 1000, 1.0, 12, 30, 0, 0.03},
     {"peak boost, far above", PeakingCoefficients, 1000, 1.0, 12, 20000, 0, 0.02},
-    {"peak, narrow Q leaves an octave up nearly flat", PeakingCoefficients, 1000, 10.0, 12, 2000, 0, 0.1},
+    {"peak, narrow Q leaves an octave up nearly flat", PeakingCoefficients, 1000, 10.0, 12, 2000, 0,
+     0.1},
 };
 
 class BiquadResponse : public ::testing::TestWithParam<ResponseCase> {};
 
-TEST_P(BiquadResponse, MatchesTheAnalyticGain)
-{
+TEST_P(BiquadResponse, MatchesTheAnalyticGain) {
   const ResponseCase& c = GetParam();
   const double measured = GainDb(c.design(c.frequency, c.q, c.gainDb, 48000.0), c.probeHz, 48000.0);
   EXPECT_NEAR(measured, c.expectedDb, c.toleranceDb) << c.name << " at " << c.probeHz << " Hz";
@@ -56,8 +56,7 @@ TEST_P(BiquadResponse, MatchesTheAnalyticGain)
 
 INSTANTIATE_TEST_SUITE_P(Designs, BiquadResponse, ::testing::ValuesIn(kResponseCases));
 
-TEST(Biquad, EveryDesignAtZeroDecibelsIsAnIdentity)
-{
+TEST(Biquad, EveryDesignAtZeroDecibelsIsAnIdentity) {
   for (Design design : {LowShelfCoefficients, PeakingCoefficients, HighShelfCoefficients}) {
     for (double frequency : {20.0, 200.0, 1000.0, 15000.0}) {
       for (double q : {0.1, 0.707, 10.0}) {
@@ -70,8 +69,7 @@ TEST(Biquad, EveryDesignAtZeroDecibelsIsAnIdentity)
   }
 }
 
-TEST(Biquad, FrequenciesAboveTheLimitAreDesignedAtFortyNinePercentOfTheRate)
-{
+TEST(Biquad, FrequenciesAboveTheLimitAreDesignedAtFortyNinePercentOfTheRate) {
   for (Design design : {LowShelfCoefficients, PeakingCoefficients, HighShelfCoefficients}) {
     const BiquadCoefficients high = design(30000.0, 0.707, 6.0, 48000.0);
     const BiquadCoefficients limit = design(0.49 * 48000.0, 0.707, 6.0, 48000.0);
@@ -83,8 +81,7 @@ TEST(Biquad, FrequenciesAboveTheLimitAreDesignedAtFortyNinePercentOfTheRate)
   }
 }
 
-TEST(BiquadSection, DefaultPassesTheSignalUnchanged)
-{
+TEST(BiquadSection, DefaultPassesTheSignalUnchanged) {
   const std::vector<double> input = qmtest::WhiteNoise(300, 7);
   std::vector<double> output = input;
   BiquadSection section;
@@ -92,8 +89,7 @@ TEST(BiquadSection, DefaultPassesTheSignalUnchanged)
   EXPECT_EQ(output, input);
 }
 
-TEST(BiquadSection, NewCoefficientsKeepTheStateAndClearDropsIt)
-{
+TEST(BiquadSection, NewCoefficientsKeepTheStateAndClearDropsIt) {
   BiquadSection section;
   section.SetCoefficients(PeakingCoefficients(1000.0, 1.0, 6.0, 48000.0));
   section.ProcessSample(1.0);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -14,12 +14,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(NoteTables, TextsInParameterOrder) {
-  const char* decayTexts[kDecayNoteCount] = {"1/8T", "1/8",     "1/8.",  "1/4T",   "1/4",
-                                             "1/4.", "1/2T",    "1/2",   "1/2.",   "1 bar T",
+  const char* decayTexts[kDecayNoteCount] = {"1/8T",  "1/8",    "1/8.",   "1/4T",  "1/4",
+                                             "1/4.",  "1/2T",   "1/2",    "1/2.",  "1 bar T",
                                              "1 bar", "1 bar.", "2 bars", "4 bars"};
   for (int i = 0; i < kDecayNoteCount; ++i) EXPECT_STREQ(DecayNoteTable[i].text, decayTexts[i]);
-  const char* preDelayTexts[kPreDelayNoteCount] = {"0 ms", "1/64", "1/32T", "1/32", "1/16T", "1/16",
-                                                   "1/16.", "1/8T", "1/8",  "1/8.", "1/4T",  "1/4"};
+  const char* preDelayTexts[kPreDelayNoteCount] = {"0 ms",  "1/64", "1/32T", "1/32",
+                                                   "1/16T", "1/16", "1/16.", "1/8T",
+                                                   "1/8",   "1/8.", "1/4T",  "1/4"};
   for (int i = 0; i < kPreDelayNoteCount; ++i)
     EXPECT_STREQ(PreDelayNoteTable[i].text, preDelayTexts[i]);
 }
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecayCase{"NoteBelowRangeIsFirst", 8, 1.0, true, -5, 120, 4, 4, (1.0 / 3.0) * 0.5 / k8},
         DecayCase{"NoteAboveRangeIsLast", 8, 1.0, true, 40, 120, 4, 4, 8.0 / k8},
         DecayCase{"BarTripletIn3_4", 0, 1.0, true, 9, 60, 3, 4, 2.0 / k0},
-        DecayCase{"DottedBarIn7_8At140", 0, 1.0, true, 11, 140, 7, 8, 3.5 * 1.5 * 60.0 / 140.0 / k0}),
+        DecayCase{"DottedBarIn7_8At140", 0, 1.0, true, 11, 140, 7, 8,
+                  3.5 * 1.5 * 60.0 / 140.0 / k0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EffectiveDecay, SyncOffNaNIsPassedThrough) {
@@ -122,20 +124,19 @@ TEST_P(ClampDecayCase, BoundsRowAndMultiplier) {
   EXPECT_EQ(multiplier, static_cast<float>(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClampDecayCase,
-    ::testing::Values(ClampCase{"InsideBounds", 4, 1.25, 4, 1.25},
-                      ClampCase{"Row0Low", 0, 0.0, 0, 0.1 / k0},
-                      ClampCase{"Row0High", 0, 100.0, 0, 16.0 / k0},
-                      ClampCase{"Row8Low", 8, 0.01, 8, 0.1 / k8},
-                      ClampCase{"Row8High", 8, 25.0, 8, 16.0 / k8},
-                      ClampCase{"NegativeRowIsRow0", -3, 100.0, 0, 16.0 / k0},
-                      ClampCase{"LargeRowIsRow9", 12, 0.0, 9, 0.1 / 1.9837},
-                      ClampCase{"NaNIsOne", 0, kNaN, 0, 1.0},
-                      ClampCase{"InfinityIsOne", 2, kInf, 2, 1.0},
-                      ClampCase{"MinusInfinityIsOne", 8, -kInf, 8, 1.0},
-                      ClampCase{"NaNOnRow8BoundedToOne", 8, kNaN, 8, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClampDecayCase,
+                         ::testing::Values(ClampCase{"InsideBounds", 4, 1.25, 4, 1.25},
+                                           ClampCase{"Row0Low", 0, 0.0, 0, 0.1 / k0},
+                                           ClampCase{"Row0High", 0, 100.0, 0, 16.0 / k0},
+                                           ClampCase{"Row8Low", 8, 0.01, 8, 0.1 / k8},
+                                           ClampCase{"Row8High", 8, 25.0, 8, 16.0 / k8},
+                                           ClampCase{"NegativeRowIsRow0", -3, 100.0, 0, 16.0 / k0},
+                                           ClampCase{"LargeRowIsRow9", 12, 0.0, 9, 0.1 / 1.9837},
+                                           ClampCase{"NaNIsOne", 0, kNaN, 0, 1.0},
+                                           ClampCase{"InfinityIsOne", 2, kInf, 2, 1.0},
+                                           ClampCase{"MinusInfinityIsOne", 8, -kInf, 8, 1.0},
+                                           ClampCase{"NaNOnRow8BoundedToOne", 8, kNaN, 8, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClampDecay, BoundsOfEveryRowKeepShownDecayWithin0_1To16Seconds) {
   for (int i = 0; i < kModelRowCount; ++i) {
@@ -214,20 +215,19 @@ TEST_P(PreDelayNoteCase, GivesMilliseconds) {
   EXPECT_NEAR(PreDelayNoteMs(c.note, c.tempo), c.expectedMs, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PreDelayNoteCase,
-    ::testing::Values(PreDelayCase{"QuarterAt30IsCapped", 11, 30, 1000.0},
-                      PreDelayCase{"QuarterAt120", 11, 120, 500.0},
-                      PreDelayCase{"ZeroAt120", 0, 120, 0.0},
-                      PreDelayCase{"ZeroAtTempoZero", 0, 0, 0.0},
-                      PreDelayCase{"ZeroAt300", 0, 300, 0.0},
-                      PreDelayCase{"SixtyFourthAt120", 1, 120, 31.25},
-                      PreDelayCase{"ThirtySecondTripletAt100", 2, 100, 50.0},
-                      PreDelayCase{"TempoOneCountsAs120", 8, 1, 250.0},
-                      PreDelayCase{"TempoNaNCountsAs120", 8, kNaN, 250.0},
-                      PreDelayCase{"NoteBelowRangeIsZero", -4, 120, 0.0},
-                      PreDelayCase{"NoteAboveRangeIsQuarter", 99, 120, 500.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PreDelayNoteCase,
+                         ::testing::Values(PreDelayCase{"QuarterAt30IsCapped", 11, 30, 1000.0},
+                                           PreDelayCase{"QuarterAt120", 11, 120, 500.0},
+                                           PreDelayCase{"ZeroAt120", 0, 120, 0.0},
+                                           PreDelayCase{"ZeroAtTempoZero", 0, 0, 0.0},
+                                           PreDelayCase{"ZeroAt300", 0, 300, 0.0},
+                                           PreDelayCase{"SixtyFourthAt120", 1, 120, 31.25},
+                                           PreDelayCase{"ThirtySecondTripletAt100", 2, 100, 50.0},
+                                           PreDelayCase{"TempoOneCountsAs120", 8, 1, 250.0},
+                                           PreDelayCase{"TempoNaNCountsAs120", 8, kNaN, 250.0},
+                                           PreDelayCase{"NoteBelowRangeIsZero", -4, 120, 0.0},
+                                           PreDelayCase{"NoteAboveRangeIsQuarter", 99, 120, 500.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecayRules, NothingAllocates) {
   double sink = 0.0;

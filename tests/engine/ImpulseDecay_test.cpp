@@ -41,7 +41,8 @@ protected:
       for (int m = 0; m < 2; ++m) {
         const StereoImpulse response = FinishedResponse(r, m + 1.0);
         for (int j = kFirstBand; j <= kLastBand; ++j)
-          (*sDecays)[r].measured[m][j] = reference::BandDecaySeconds(response.left, kOctaveCentresHz[j], kFs);
+          (*sDecays)[r].measured[m][j] =
+              reference::BandDecaySeconds(response.left, kOctaveCentresHz[j], kFs);
         for (const std::vector<double>* channel : {&response.left, &response.right}) {
           double s = 0.0;
           for (double v : *channel) s += v * v;

@@ -17,7 +17,7 @@ namespace {
 // ---- Crossover bank ----
 
 TEST(OctaveCrossovers, GeometricMeansOfNeighbouringCentres) {
-  const double expected[kCrossoverCount] = {88.74, 176.78, 353.55, 707.11,
+  const double expected[kCrossoverCount] = {88.74,   176.78,  353.55,  707.11,
                                             1414.21, 2828.43, 5656.85, 11313.71};
   const OctaveCrossovers bank = MakeOctaveCrossovers(48000.0);
   EXPECT_EQ(bank.sampleRate, 48000.0);
@@ -30,9 +30,9 @@ struct ValidityCase {
 };
 
 TEST(OctaveCrossovers, ValidBelowFortyFivePercentOfTheRate) {
-  const ValidityCase cases[] = {{8000, 6},     {12570.7, 6}, {12570.8, 7}, {22050, 7},
-                                {24000, 7},    {25141.5, 7}, {25141.7, 8}, {32000, 8},
-                                {48000, 8},    {384000, 8},  {100, 0}};
+  const ValidityCase cases[] = {{8000, 6},  {12570.7, 6}, {12570.8, 7}, {22050, 7},
+                                {24000, 7}, {25141.5, 7}, {25141.7, 8}, {32000, 8},
+                                {48000, 8}, {384000, 8},  {100, 0}};
   for (const ValidityCase& c : cases) {
     const OctaveCrossovers bank = MakeOctaveCrossovers(c.sampleRate);
     EXPECT_EQ(UsableCrossoverCount(bank), c.usable) << c.sampleRate << " Hz";
@@ -74,8 +74,8 @@ TEST(SplitOctaveBands, BandsAreZeroPhaseOctavesThatSumBackToTheInput) {
     double gain = 1.0;
     for (int i = 0; i <= std::min(k, kCrossoverCount - 1); ++i) {
       const double fc = std::sqrt(kOctaveCentresHz[i] * kOctaveCentresHz[i + 1]);
-      const double w8 = std::pow(std::tan(std::numbers::pi * f / fs) /
-                                     std::tan(std::numbers::pi * fc / fs), 8);
+      const double w8 =
+          std::pow(std::tan(std::numbers::pi * f / fs) / std::tan(std::numbers::pi * fc / fs), 8);
       const double power = i < k ? w8 / (1.0 + w8) : 1.0 / (1.0 + w8);
       gain *= power;
     }
@@ -173,8 +173,9 @@ TEST(BandWeights, DecayTimesBelowOneMillisecondCountAsOne) {
   for (double m : {1e-6, 0.0, -2.0, std::nan("")}) {
     const auto w = ComputeBandWeights(ModelTable[8], m, 48000.0);
     for (int j = 0; j < kOctaveBandCount; ++j) {
-      EXPECT_NEAR(w[j].amplitude, std::sqrt(std::pow(10.0, ModelTable[8].levelDb[j] / 10.0) / 0.001),
-                  1e-9) << m;
+      EXPECT_NEAR(w[j].amplitude,
+                  std::sqrt(std::pow(10.0, ModelTable[8].levelDb[j] / 10.0) / 0.001), 1e-9)
+          << m;
       EXPECT_NEAR(w[j].decay, std::exp(-std::log(1000.0) / 48.0), 1e-15) << m;
     }
   }
@@ -259,8 +260,8 @@ TEST(ShapeImpulse, SilentRawResponseGivesASilentResult) {
     for (double v : shaped.left) ASSERT_EQ(v, 0.0);
     for (double v : shaped.right) ASSERT_EQ(v, 0.0);
   }
-  const StereoImpulse one = ShapeImpulse(SynthesizeFdnImpulse(ModelTable[9], 48000.0, 1),
-                                         ModelTable[9], 1.0);
+  const StereoImpulse one =
+      ShapeImpulse(SynthesizeFdnImpulse(ModelTable[9], 48000.0, 1), ModelTable[9], 1.0);
   EXPECT_EQ(one.left.size(), 1u + 382u); // 7.959 ms
 }
 
@@ -282,7 +283,8 @@ TEST(ShapeImpulse, EarlyEnvelopeHoldsTheStartGainUntilTheFirstEchoThenRelaxes) {
     const size_t frames = 40000;
     const std::vector<double> fullRatio = EnvelopeRatio(row, frames);
     const size_t offset = PreDelayOffset(row, 48000.0);
-    const std::vector<double> ratio(fullRatio.begin() + offset, fullRatio.end()); // after the pre-delay
+    const std::vector<double> ratio(fullRatio.begin() + offset,
+                                    fullRatio.end()); // after the pre-delay
     const EarlyEnvelope early = ComputeEarlyEnvelope(row, 48000.0);
     const double e0 = early.deficit;
     // Expected gain 1 - e0 c^max(0, m - D0), up to the ratio k of the two normalisations.
@@ -338,8 +340,8 @@ TEST(ShapeImpulse, MatchesTheStraightforwardComputation) {
     const ModelRow& row = ModelTable[c.row];
     const StereoImpulse raw = SynthesizeFdnImpulse(row, c.sampleRate, c.frames);
     const StereoImpulse expectedRaw = reference::Synthesize(row, c.sampleRate, c.frames);
-    const std::string where = "row " + std::to_string(c.row) + " at " +
-                              std::to_string(c.sampleRate) + " Hz";
+    const std::string where =
+        "row " + std::to_string(c.row) + " at " + std::to_string(c.sampleRate) + " Hz";
     EXPECT_EQ(raw.left, expectedRaw.left) << where;
     EXPECT_EQ(raw.right, expectedRaw.right) << where;
     const StereoImpulse shaped = ShapeImpulse(raw, row, c.multiplier);

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -15,8 +15,7 @@ struct Stereo {
   std::vector<double> right;
   double* channels[2];
 
-  explicit Stereo(int length, unsigned seed) : left(length), right(length)
-  {
+  explicit Stereo(int length, unsigned seed) : left(length), right(length) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> sample(-1.0, 1.0);
     for (int n = 0; n < length; ++n) {
@@ -30,8 +29,7 @@ struct Stereo {
 
 double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
-TEST(OutputGain, ZeroDecibelsLeavesTheOutputBitExact)
-{
+TEST(OutputGain, ZeroDecibelsLeavesTheOutputBitExact) {
   OutputGain gain;
   gain.Prepare(48000.0, 0.0);
   Stereo block(1000, 1);
@@ -41,8 +39,7 @@ TEST(OutputGain, ZeroDecibelsLeavesTheOutputBitExact)
   EXPECT_EQ(block.right, original.right);
 }
 
-TEST(OutputGain, ConstantGainIsAppliedWithoutGliding)
-{
+TEST(OutputGain, ConstantGainIsAppliedWithoutGliding) {
   for (double db : {-24.0, -6.0, 3.5, 24.0}) {
     OutputGain gain;
     gain.Prepare(44100.0, db);
@@ -57,8 +54,7 @@ TEST(OutputGain, ConstantGainIsAppliedWithoutGliding)
   }
 }
 
-TEST(OutputGain, PrepareClampsAndJumpsToTheOutputValue)
-{
+TEST(OutputGain, PrepareClampsAndJumpsToTheOutputValue) {
   OutputGain gain;
   gain.Prepare(48000.0, 40.0);
   EXPECT_EQ(gain.currentDb, 24.0);
@@ -68,8 +64,7 @@ TEST(OutputGain, PrepareClampsAndJumpsToTheOutputValue)
   EXPECT_DOUBLE_EQ(gain.coefficient, 1.0 - std::exp(-3.0 / (0.02 * 48000.0)));
 }
 
-TEST(OutputGain, ChangeToMinusTwentyFourGlidesPerSampleThenHoldsExactly)
-{
+TEST(OutputGain, ChangeToMinusTwentyFourGlidesPerSampleThenHoldsExactly) {
   OutputGain gain;
   gain.Prepare(48000.0, 0.0);
   gain.targetDb = -24.0;
@@ -87,8 +82,7 @@ TEST(OutputGain, ChangeToMinusTwentyFourGlidesPerSampleThenHoldsExactly)
   // 20 ms is three time constants.
   EXPECT_NEAR(Db(ones[959]), -24.0 * (1.0 - std::exp(-3.0)), 0.01);
   EXPECT_LT(Db(ones[0]), 0.0);
-  for (int n = 1; n < length; ++n)
-    ASSERT_LE(ones[n], ones[n - 1]) << "sample " << n;
+  for (int n = 1; n < length; ++n) ASSERT_LE(ones[n], ones[n - 1]) << "sample " << n;
   EXPECT_EQ(ones, copy);
   EXPECT_EQ(gain.currentDb, -24.0);
   const double held = std::pow(10.0, -24.0 / 20.0);
@@ -96,12 +90,10 @@ TEST(OutputGain, ChangeToMinusTwentyFourGlidesPerSampleThenHoldsExactly)
   std::vector<double> more(100, 1.0);
   double* moreChannels[1] = {more.data()};
   gain.Process(moreChannels, 1, 100);
-  for (double x : more)
-    ASSERT_EQ(x, held);
+  for (double x : more) ASSERT_EQ(x, held);
 }
 
-TEST(OutputGain, ProcessAllocatesNothing)
-{
+TEST(OutputGain, ProcessAllocatesNothing) {
   OutputGain gain;
   gain.Prepare(48000.0, -3.0);
   Stereo block(512, 3);

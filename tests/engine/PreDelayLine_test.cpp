@@ -4,36 +4,32 @@
 
 #include <vector>
 
-#include "support/AllocationCounter.h"
-#include "support/WhiteNoise.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/WhiteNoise.h"
 
 namespace {
 
 // A ramp makes any delay visible as an offset: x[n] - x[n - d] = d.
-std::vector<double> Ramp(int length, double start = 0.0)
-{
+std::vector<double> Ramp(int length, double start = 0.0) {
   std::vector<double> ramp(length);
-  for (int n = 0; n < length; ++n)
-    ramp[n] = start + n;
+  for (int n = 0; n < length; ++n) ramp[n] = start + n;
   return ramp;
 }
 
-std::vector<double> Delay(PreDelayLine& line, const std::vector<double>& input)
-{
+std::vector<double> Delay(PreDelayLine& line, const std::vector<double>& input) {
   std::vector<double> output(input.size());
   line.Process(input.data(), output.data(), static_cast<int>(input.size()));
   return output;
 }
 
-TEST(PreDelayLine, PrepareSizesForOneSecondAndATwentyMillisecondFade)
-{
+TEST(PreDelayLine, PrepareSizesForOneSecondAndATwentyMillisecondFade) {
   struct Case {
     double sampleRate;
     std::size_t size;
     int32_t fadeLength;
   };
-  for (const Case& c : {Case{48000.0, 48002, 960}, Case{44100.0, 44102, 882}, Case{22050.5, 22053, 441},
-                        Case{0.0, 48002, 960}, Case{10.0, 12, 1}}) {
+  for (const Case& c : {Case{48000.0, 48002, 960}, Case{44100.0, 44102, 882},
+                        Case{22050.5, 22053, 441}, Case{0.0, 48002, 960}, Case{10.0, 12, 1}}) {
     PreDelayLine line;
     line.Prepare(c.sampleRate);
     EXPECT_EQ(line.buffer.size(), c.size) << c.sampleRate;
@@ -41,8 +37,7 @@ TEST(PreDelayLine, PrepareSizesForOneSecondAndATwentyMillisecondFade)
   }
 }
 
-TEST(PreDelayLine, UnpreparedAndZeroDelayPassTheInputUnchanged)
-{
+TEST(PreDelayLine, UnpreparedAndZeroDelayPassTheInputUnchanged) {
   const std::vector<double> input = Ramp(500, -250.0);
   PreDelayLine unprepared;
   EXPECT_EQ(Delay(unprepared, input), input);
@@ -52,8 +47,7 @@ TEST(PreDelayLine, UnpreparedAndZeroDelayPassTheInputUnchanged)
   EXPECT_EQ(Delay(line, input), input);
 }
 
-TEST(PreDelayLine, DelayChangeCrossfadesLinearlyOverNineHundredSixtySamples)
-{
+TEST(PreDelayLine, DelayChangeCrossfadesLinearlyOverNineHundredSixtySamples) {
   PreDelayLine line;
   line.Prepare(48000.0);
   const int warmUp = 6000; // longer than the delay, so the old read position holds the ramp too
@@ -85,8 +79,7 @@ TEST(PreDelayLine, DelayChangeCrossfadesLinearlyOverNineHundredSixtySamples)
   EXPECT_EQ(line.fadeRemaining, 0);
 }
 
-TEST(PreDelayLine, TargetEqualToTheCurrentDelayStartsNoFade)
-{
+TEST(PreDelayLine, TargetEqualToTheCurrentDelayStartsNoFade) {
   PreDelayLine line;
   line.Prepare(48000.0);
   line.targetDelay = 100;
@@ -95,12 +88,10 @@ TEST(PreDelayLine, TargetEqualToTheCurrentDelayStartsNoFade)
   line.targetDelay = 100;
   const std::vector<double> output = Delay(line, Ramp(10, 2000));
   EXPECT_EQ(line.fadeRemaining, 0);
-  for (int j = 0; j < 10; ++j)
-    EXPECT_EQ(output[j], 2000.0 + j - 100.0);
+  for (int j = 0; j < 10; ++j) EXPECT_EQ(output[j], 2000.0 + j - 100.0);
 }
 
-TEST(PreDelayLine, OneSecondFitsAtFortyFourPointOneKilohertz)
-{
+TEST(PreDelayLine, OneSecondFitsAtFortyFourPointOneKilohertz) {
   PreDelayLine line;
   line.Prepare(44100.0);
   ASSERT_EQ(line.buffer.size(), 44102u);
@@ -115,8 +106,7 @@ TEST(PreDelayLine, OneSecondFitsAtFortyFourPointOneKilohertz)
     ASSERT_EQ(output[n], n == 44100 ? 1.0 : 0.0) << "sample " << n;
 }
 
-TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput)
-{
+TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput) {
   const std::vector<double> input = qmtest::WhiteNoise(20000, 11);
   const uint64_t delays[] = {0, 3000, 17, 47999, 1};
 
@@ -126,7 +116,8 @@ TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput)
     std::vector<double> output(input.size());
     std::size_t start = 0;
     for (std::size_t block = 0; start < input.size(); ++block) {
-      const int frames = std::min<int>(splits[block % splits.size()], static_cast<int>(input.size() - start));
+      const int frames =
+          std::min<int>(splits[block % splits.size()], static_cast<int>(input.size() - start));
       line.targetDelay = delays[(start / 4000) % 5];
       line.Process(input.data() + start, output.data() + start, frames);
       start += frames;
@@ -139,8 +130,7 @@ TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput)
   EXPECT_EQ(render({500, 0, 1500, 2000}), reference);
 }
 
-TEST(PreDelayLine, ProcessAllocatesNothing)
-{
+TEST(PreDelayLine, ProcessAllocatesNothing) {
   PreDelayLine line;
   line.Prepare(48000.0);
   std::vector<double> input = Ramp(1024);
@@ -149,8 +139,7 @@ TEST(PreDelayLine, ProcessAllocatesNothing)
   {
     qmtest::AllocationScope scope;
     line.targetDelay = 300;
-    for (int frames : {0, 1, 512, 1024})
-      line.Process(input.data(), output.data(), frames);
+    for (int frames : {0, 1, 512, 1024}) line.Process(input.data(), output.data(), frames);
     line.Reset();
     allocations = scope.Allocations();
   }

@@ -13,9 +13,9 @@
 #include "engine/DecayRules.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
-#include "support/AllocationCounter.h"
-#include "support/DirectConvolution.h"
-#include "support/WhiteNoise.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/DirectConvolution.h"
+#include "tests/support/WhiteNoise.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 // still longer than the head, so the tail worker takes part.
 constexpr double kRate = 8000.0;
 constexpr int32_t kBlock = 64;
-constexpr int32_t kRoomRow = 8;  // shortest model
+constexpr int32_t kRoomRow = 8; // shortest model
 constexpr int32_t kPlateRow = 0;
 
 struct Stereo {
@@ -48,7 +48,11 @@ double Rms(const std::vector<double>& v, size_t from, size_t to) {
 // Records what the builder builds and can hold it inside a build.
 class BuildLog {
 public:
-  struct Build { int32_t row; float decay; bool continuation; };
+  struct Build {
+    int32_t row;
+    float decay;
+    bool continuation;
+  };
 
   void Attach(ReverbEngine& engine) {
     engine.mBuildObserver = [this](int32_t row, float decay, bool continuation) {
@@ -58,13 +62,24 @@ public:
       mChanged.wait(lock, [this] { return !mHold; });
     };
   }
-  void Hold() { std::lock_guard lock(mMutex); mHold = true; }
-  void Release() { std::lock_guard lock(mMutex); mHold = false; mChanged.notify_all(); }
+  void Hold() {
+    std::lock_guard lock(mMutex);
+    mHold = true;
+  }
+  void Release() {
+    std::lock_guard lock(mMutex);
+    mHold = false;
+    mChanged.notify_all();
+  }
   bool WaitForBuilds(size_t count) {
     std::unique_lock lock(mMutex);
-    return mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mBuilds.size() >= count; });
+    return mChanged.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return mBuilds.size() >= count; });
   }
-  std::vector<Build> Builds() { std::lock_guard lock(mMutex); return mBuilds; }
+  std::vector<Build> Builds() {
+    std::lock_guard lock(mMutex);
+    return mBuilds;
+  }
 
 private:
   std::mutex mMutex;
@@ -132,15 +147,16 @@ TEST(ReverbEngine, OnlyTheLastOfSeveralRequestsIsBuiltAndAnEqualOneBuildsNothing
 
   // The same request again: four builder cycles pass without a build.
   engine.Request(kRoomRow, Bounded(kRoomRow, 0.4));
-  PumpUntil(engine, [] { return false; }, 2000);
+  PumpUntil(
+      engine, [] { return false; }, 2000);
 
   const auto builds = log.Builds();
   ASSERT_EQ(builds.size(), 3u);
   EXPECT_EQ(builds[1].row, kPlateRow);
-  EXPECT_FALSE(builds[1].continuation);  // another row: no carry
+  EXPECT_FALSE(builds[1].continuation); // another row: no carry
   EXPECT_EQ(builds[2].row, kRoomRow);
   EXPECT_EQ(builds[2].decay, Bounded(kRoomRow, 0.4));
-  EXPECT_FALSE(builds[2].continuation);  // row changed since the plate
+  EXPECT_FALSE(builds[2].continuation); // row changed since the plate
 }
 
 TEST(ReverbEngine, SlotsRetiredWhileTheRingIsFullAreFreedByTheBuilderLater) {
@@ -159,7 +175,8 @@ TEST(ReverbEngine, SlotsRetiredWhileTheRingIsFullAreFreedByTheBuilderLater) {
 
   log.Release();
   EXPECT_TRUE(PumpUntil(engine, [&] {
-    return ReverbEngineTestAccess::Queued(engine) == 0 && !ReverbEngineTestAccess::Overflowed(engine);
+    return ReverbEngineTestAccess::Queued(engine) == 0 &&
+           !ReverbEngineTestAccess::Overflowed(engine);
   }));
 }
 
@@ -194,12 +211,13 @@ TEST(ReverbEngine, DiscardSlotsSilencesUntilTheForcedRebuildStartsWithoutFadeIn)
   ASSERT_GT(arrival, 0u);
   const auto builds = log.Builds();
   EXPECT_EQ(builds[1].row, kRoomRow);
-  EXPECT_FALSE(builds[1].continuation);  // forced: no carry even for the same row
+  EXPECT_FALSE(builds[1].continuation); // forced: no carry even for the same row
 
   std::vector<double> fromArrival(noise.size(), 0.0);
   std::copy(noise.begin() + static_cast<long>(arrival), noise.end(),
             fromArrival.begin() + static_cast<long>(arrival));
-  const Stereo expected = Convolve(fromArrival, MakeImpulseResponse(kRoomRow, Bounded(kRoomRow, 0.5), kRate));
+  const Stereo expected =
+      Convolve(fromArrival, MakeImpulseResponse(kRoomRow, Bounded(kRoomRow, 0.5), kRate));
   const double scale = Rms(expected.left, arrival, noise.size());
   for (size_t t = arrival; t < noise.size(); ++t) {
     ASSERT_NEAR(out.left[t], expected.left[t], 1e-4 * scale) << "frame " << t;
@@ -213,7 +231,7 @@ TEST(ReverbEngine, DecayChangeCrossfadesToTheFullNewResponseWithoutAGap) {
   log.Attach(engine);
   const double before = 1.0, after = 1.1;
   engine.Prepare(kRate, kBlock, kRoomRow, before, false);
-  engine.mRenderingOffline = true;  // no dropouts: the comparison is exact
+  engine.mRenderingOffline = true; // no dropouts: the comparison is exact
 
   const std::vector<double> noise = Noise(static_cast<size_t>(kRate * 3.0), 11);
   const size_t changeAt = static_cast<size_t>(kRate * 1.2);
@@ -240,7 +258,8 @@ TEST(ReverbEngine, DecayChangeCrossfadesToTheFullNewResponseWithoutAGap) {
   // The oracle: the old response until the promotion, then a 0.1 s crossfade, linear
   // within each block, to the new response of the whole input (its carry makes it
   // complete at once).
-  const Stereo y1 = Convolve(noise, MakeImpulseResponse(kRoomRow, Bounded(kRoomRow, before), kRate));
+  const Stereo y1 =
+      Convolve(noise, MakeImpulseResponse(kRoomRow, Bounded(kRoomRow, before), kRate));
   const Stereo y2 = Convolve(noise, MakeImpulseResponse(kRoomRow, Bounded(kRoomRow, after), kRate));
   const auto fade = static_cast<size_t>(engine.GetCrossfadeLength());
   const double scale = Rms(y1.left, 0, noise.size());
@@ -248,9 +267,11 @@ TEST(ReverbEngine, DecayChangeCrossfadesToTheFullNewResponseWithoutAGap) {
     double g = 0.0;
     if (t >= promotedAt) {
       const size_t sinceBlock = (t - promotedAt) % kBlock;
-      const double remaining = static_cast<double>(fade) - static_cast<double>(t - promotedAt - sinceBlock);
+      const double remaining =
+          static_cast<double>(fade) - static_cast<double>(t - promotedAt - sinceBlock);
       const double step = std::clamp(remaining, 0.0, static_cast<double>(kBlock)) / fade / kBlock;
-      g = remaining <= 0.0 ? 1.0 : 1.0 - remaining / fade + static_cast<double>(sinceBlock + 1) * step;
+      g = remaining <= 0.0 ? 1.0
+                           : 1.0 - remaining / fade + static_cast<double>(sinceBlock + 1) * step;
     }
     const double left = (1.0 - g) * y1.left[t] + g * y2.left[t];
     const double right = (1.0 - g) * y1.right[t] + g * y2.right[t];

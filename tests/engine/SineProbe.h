@@ -9,8 +9,8 @@
 namespace qmtest {
 
 template <typename ProcessBlockFn>
-double MeasureGainDb(ProcessBlockFn&& process, double frequency, double sampleRate, int blockSize = 512)
-{
+double MeasureGainDb(ProcessBlockFn&& process, double frequency, double sampleRate,
+                     int blockSize = 512) {
   const int length = static_cast<int>(sampleRate);
   std::vector<double> signal(2 * static_cast<std::size_t>(length));
   for (std::size_t n = 0; n < signal.size(); ++n)

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/engine/SineProbe.h"
 
 namespace {
@@ -16,8 +16,7 @@ struct Stereo {
   std::vector<double> left;
   std::vector<double> right;
 
-  Stereo(int length, unsigned seed, bool mono = false) : left(length), right(length)
-  {
+  Stereo(int length, unsigned seed, bool mono = false) : left(length), right(length) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> sample(-1.0, 1.0);
     for (int n = 0; n < length; ++n) {
@@ -27,27 +26,27 @@ struct Stereo {
   }
 };
 
-void ProcessInPlace(StereoWidthStage& stage, Stereo& block, int start, int frames)
-{
+void ProcessInPlace(StereoWidthStage& stage, Stereo& block, int start, int frames) {
   double* pair[2] = {block.left.data() + start, block.right.data() + start};
   stage.Process(pair, pair, frames);
 }
 
-void ProcessInPlace(StereoWidthStage& stage, Stereo& block)
-{
+void ProcessInPlace(StereoWidthStage& stage, Stereo& block) {
   ProcessInPlace(stage, block, 0, static_cast<int>(block.left.size()));
 }
 
-TEST(StereoWidthStage, PrepareScalesTheAllpassDelaysWithTheRate)
-{
+TEST(StereoWidthStage, PrepareScalesTheAllpassDelaysWithTheRate) {
   struct Case {
     double sampleRate;
     std::array<int64_t, 4> delays;
   };
   const Case cases[] = {
-      {48000.0, {23, 53, 89, 131}},    {96000.0, {46, 106, 178, 262}},
-      {400000.0, {192, 442, 742, 1023}}, {8000.0, {4, 9, 15, 22}},
-      {100.0, {1, 1, 1, 1}},           {0.0, {23, 53, 89, 131}},
+      {48000.0, {23, 53, 89, 131}},
+      {96000.0, {46, 106, 178, 262}},
+      {400000.0, {192, 442, 742, 1023}},
+      {8000.0, {4, 9, 15, 22}},
+      {100.0, {1, 1, 1, 1}},
+      {0.0, {23, 53, 89, 131}},
       {std::numeric_limits<double>::quiet_NaN(), {23, 53, 89, 131}},
   };
   for (const Case& c : cases) {
@@ -61,9 +60,9 @@ TEST(StereoWidthStage, PrepareScalesTheAllpassDelaysWithTheRate)
   EXPECT_EQ(stage.coefficient, static_cast<float>(1.0 - std::exp(-1.0 / (0.05 * 48000.0))));
 }
 
-TEST(StereoWidthStage, WidthZeroAndNonNumbersLeaveTheSignalExactlyUnchanged)
-{
-  for (float amount : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+TEST(StereoWidthStage, WidthZeroAndNonNumbersLeaveTheSignalExactlyUnchanged) {
+  for (float amount :
+       {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     StereoWidthStage stage;
     stage.amount = amount;
     stage.Prepare(48000.0);
@@ -76,8 +75,7 @@ TEST(StereoWidthStage, WidthZeroAndNonNumbersLeaveTheSignalExactlyUnchanged)
   }
 }
 
-TEST(StereoWidthStage, ReturnToZeroSettlesExactlyAtEveryRate)
-{
+TEST(StereoWidthStage, ReturnToZeroSettlesExactlyAtEveryRate) {
   // Float smoothing must not stall short of its target, or width 0 would
   // never give the signal back unchanged.
   for (double rate : {44100.0, 48000.0, 192000.0, 384000.0}) {
@@ -97,8 +95,7 @@ TEST(StereoWidthStage, ReturnToZeroSettlesExactlyAtEveryRate)
   }
 }
 
-TEST(StereoWidthStage, WidthMinusHundredGlidesToMono)
-{
+TEST(StereoWidthStage, WidthMinusHundredGlidesToMono) {
   StereoWidthStage stage;
   stage.Prepare(48000.0);
   stage.amount = -1.0f;
@@ -115,8 +112,7 @@ TEST(StereoWidthStage, WidthMinusHundredGlidesToMono)
   }
 }
 
-TEST(StereoWidthStage, StepToPlusHundredGlidesWithFiftyMillisecondTimeConstant)
-{
+TEST(StereoWidthStage, StepToPlusHundredGlidesWithFiftyMillisecondTimeConstant) {
   StereoWidthStage stage;
   stage.Prepare(48000.0);
   stage.amount = 1.0f;
@@ -133,8 +129,7 @@ TEST(StereoWidthStage, StepToPlusHundredGlidesWithFiftyMillisecondTimeConstant)
   EXPECT_EQ(stage.decorrelation, 0.375f);
 }
 
-TEST(StereoWidthStage, DecorrelatorRestartsFromClearedMemories)
-{
+TEST(StereoWidthStage, DecorrelatorRestartsFromClearedMemories) {
   const Stereo input(3000, 5);
 
   // One stage that ran wide, went back to 0 and stopped its decorrelator...
@@ -163,8 +158,7 @@ TEST(StereoWidthStage, DecorrelatorRestartsFromClearedMemories)
   EXPECT_EQ(a.right, b.right);
 }
 
-TEST(StereoWidthStage, PositiveWidthOnMonoAddsHighPassedDecorrelatedSide)
-{
+TEST(StereoWidthStage, PositiveWidthOnMonoAddsHighPassedDecorrelatedSide) {
   // At +50 the mid is untouched and the side is 0.1875 times the high-passed
   // allpass chain of the mid, whose magnitude is that of the 120 Hz high-pass.
   struct Case {
@@ -202,8 +196,7 @@ TEST(StereoWidthStage, PositiveWidthOnMonoAddsHighPassedDecorrelatedSide)
   }
 }
 
-TEST(StereoWidthStage, SeparateOutputsMatchInPlace)
-{
+TEST(StereoWidthStage, SeparateOutputsMatchInPlace) {
   StereoWidthStage inPlace;
   StereoWidthStage separate;
   for (StereoWidthStage* s : {&inPlace, &separate}) {
@@ -221,8 +214,7 @@ TEST(StereoWidthStage, SeparateOutputsMatchInPlace)
   EXPECT_EQ(a.right, b.right);
 }
 
-TEST(StereoWidthStage, ResetClearsTheMemoriesAndJumpsToTheTargets)
-{
+TEST(StereoWidthStage, ResetClearsTheMemoriesAndJumpsToTheTargets) {
   StereoWidthStage stage;
   stage.Prepare(48000.0);
   stage.amount = 0.8f;
@@ -235,12 +227,10 @@ TEST(StereoWidthStage, ResetClearsTheMemoriesAndJumpsToTheTargets)
   EXPECT_EQ(stage.lineIndex, 0u);
   EXPECT_EQ(stage.highPass.z1, 0.0);
   for (const auto& line : stage.lines)
-    for (float x : line)
-      ASSERT_EQ(x, 0.0f);
+    for (float x : line) ASSERT_EQ(x, 0.0f);
 }
 
-TEST(StereoWidthStage, ProcessAllocatesNothing)
-{
+TEST(StereoWidthStage, ProcessAllocatesNothing) {
   StereoWidthStage stage;
   stage.Prepare(48000.0);
   Stereo block(512, 11);

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
-#include "support/AllocationCounter.h"
-#include "support/ConvolutionSignals.h"
-#include "support/DirectConvolution.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ConvolutionSignals.h"
+#include "tests/support/DirectConvolution.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
 
 std::vector<ConvolverCase> Cases() {
   const std::vector<std::pair<std::string, std::vector<int>>> patterns = {
-      {"Chunks1", {1}},       {"Chunks7", {7}},       {"Chunks64", {64}},
-      {"Chunks512", {512}},   {"Chunks2048", {2048}}, {"Chunks4096", {4096}}};
+      {"Chunks1", {1}},     {"Chunks7", {7}},       {"Chunks64", {64}},
+      {"Chunks512", {512}}, {"Chunks2048", {2048}}, {"Chunks4096", {4096}}};
   // In real time a chunk longer than the tail's slack that starts off a block
   // boundary needs a block finished within it: not a keep-up case.
   const std::vector<int> mixed = {1, 7, 64, 512, 2048, 300, 4096, 5};
@@ -155,8 +155,8 @@ TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
     ThreadedConvolver convolver;
     convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
     convolver.SetImpulse(impulse, kBlock, 1024, 512, waitForTail);
-    const Stereo out =
-        Render(convolver, x, {512, 64, 1000}, waitForTail ? EMode::kRealTimeKeptUp : EMode::kOffline);
+    const Stereo out = Render(convolver, x, {512, 64, 1000},
+                              waitForTail ? EMode::kRealTimeKeptUp : EMode::kOffline);
     EXPECT_GT(gate.blocks.load(), 10);
     EXPECT_EQ(convolver.OwedFrames(), 0u);
     EXPECT_LT(RelativeError(out, DirectConvolution(x, impulse.GetSamples(0), 0, 30000),

@@ -5,16 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "support/AllocationCounter.h"
-#include "support/WhiteNoise.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/WhiteNoise.h"
 #include "tests/engine/SineProbe.h"
 
 namespace {
 
 using qmtest::WhiteNoise;
 
-TEST(ThreeBandEq, StartsFlatAtTheDefaultSettings)
-{
+TEST(ThreeBandEq, StartsFlatAtTheDefaultSettings) {
   const ThreeBandEq eq;
   const EqSettings expected{200, 0, 1000, 0, 1, 5000, 0};
   for (const EqSettings* s : {&eq.current, &eq.target}) {
@@ -25,12 +24,10 @@ TEST(ThreeBandEq, StartsFlatAtTheDefaultSettings)
     EXPECT_EQ(s->lowGain + s->midGain + s->highGain, 0.0);
   }
   EXPECT_EQ(eq.sampleRate, 48000.0);
-  for (bool active : eq.bandActive)
-    EXPECT_FALSE(active);
+  for (bool active : eq.bandActive) EXPECT_FALSE(active);
 }
 
-TEST(ThreeBandEq, AllGainsAtZeroPassBitExactlyWhileFrequenciesGlide)
-{
+TEST(ThreeBandEq, AllGainsAtZeroPassBitExactlyWhileFrequenciesGlide) {
   ThreeBandEq eq;
   eq.target = {35.0, 0.0, 7000.0, 0.0, 9.5, 19000.0, 0.0};
   eq.Prepare(44100.0);
@@ -46,8 +43,7 @@ TEST(ThreeBandEq, AllGainsAtZeroPassBitExactlyWhileFrequenciesGlide)
   EXPECT_NE(eq.current.lowFreq, 35.0);
 }
 
-TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConstant)
-{
+TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConstant) {
   ThreeBandEq eq;
   eq.Prepare(48000.0);
   // Leave stale state in the low band, then flatten it so it goes to sleep.
@@ -56,8 +52,7 @@ TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConsta
   std::vector<double> r = WhiteNoise(4800, 4);
   eq.Process(l.data(), r.data(), 4800);
   eq.target.lowGain = 0.0;
-  for (int block = 0; block < 1000 && eq.bandActive[0]; ++block)
-    eq.Process(l.data(), r.data(), 48);
+  for (int block = 0; block < 1000 && eq.bandActive[0]; ++block) eq.Process(l.data(), r.data(), 48);
   ASSERT_FALSE(eq.bandActive[0]);
   ASSERT_EQ(eq.current.lowGain, 0.0);
 
@@ -70,20 +65,19 @@ TEST(ThreeBandEq, BandWakesWithClearedStateAndGlidesWithTenMillisecondTimeConsta
 
   // A section that starts from zero, with the coefficients the block used.
   BiquadSection fresh;
-  fresh.SetCoefficients(LowShelfCoefficients(eq.current.lowFreq, 0.707, eq.current.lowGain, 48000.0));
+  fresh.SetCoefficients(
+      LowShelfCoefficients(eq.current.lowFreq, 0.707, eq.current.lowGain, 48000.0));
   std::vector<double> expected = input;
   fresh.ProcessInPlace(expected.data(), 48);
   EXPECT_EQ(wakeLeft, expected);
   EXPECT_EQ(wakeRight, expected);
 
   // Ten blocks of 48 samples are 10 ms: one time constant in all.
-  for (int block = 1; block < 10; ++block)
-    eq.Process(wakeLeft.data(), wakeRight.data(), 48);
+  for (int block = 1; block < 10; ++block) eq.Process(wakeLeft.data(), wakeRight.data(), 48);
   EXPECT_NEAR(eq.current.lowGain, 6.0 * (1.0 - std::exp(-1.0)), 1e-9);
 }
 
-TEST(ThreeBandEq, BandIsSkippedFromTheBlockOnWhichItsGainSnapsToZero)
-{
+TEST(ThreeBandEq, BandIsSkippedFromTheBlockOnWhichItsGainSnapsToZero) {
   ThreeBandEq eq;
   eq.target.midGain = 3.0;
   eq.Prepare(48000.0);
@@ -105,8 +99,7 @@ TEST(ThreeBandEq, BandIsSkippedFromTheBlockOnWhichItsGainSnapsToZero)
   FAIL() << "the gain never reached 0 dB";
 }
 
-TEST(ThreeBandEq, PrepareJumpsToTheTargetsWithoutGliding)
-{
+TEST(ThreeBandEq, PrepareJumpsToTheTargetsWithoutGliding) {
   ThreeBandEq eq;
   eq.Prepare(48000.0);
   eq.target = {80.0, -4.0, 3000.0, 7.5, 2.0, 9000.0, 11.0};
@@ -119,12 +112,10 @@ TEST(ThreeBandEq, PrepareJumpsToTheTargetsWithoutGliding)
   EXPECT_EQ(eq.current.midQ, 2.0);
   EXPECT_EQ(eq.current.highFreq, 9000.0);
   EXPECT_EQ(eq.current.highGain, 11.0);
-  for (bool active : eq.bandActive)
-    EXPECT_TRUE(active);
+  for (bool active : eq.bandActive) EXPECT_TRUE(active);
 }
 
-TEST(ThreeBandEq, RateThatIsNotPositiveCountsAsFortyEightKilohertz)
-{
+TEST(ThreeBandEq, RateThatIsNotPositiveCountsAsFortyEightKilohertz) {
   for (double rate : {0.0, -44100.0, std::nan("")}) {
     ThreeBandEq eq;
     eq.target.midGain = 6.0;
@@ -133,13 +124,11 @@ TEST(ThreeBandEq, RateThatIsNotPositiveCountsAsFortyEightKilohertz)
     std::vector<double> l = WhiteNoise(256, 10);
     std::vector<double> r = WhiteNoise(256, 11);
     eq.Process(l.data(), r.data(), 256);
-    for (int k = 0; k < 256; ++k)
-      ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << rate;
+    for (int k = 0; k < 256; ++k) ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << rate;
   }
 }
 
-TEST(ThreeBandEq, GlideLandsExactlyOnTheTargets)
-{
+TEST(ThreeBandEq, GlideLandsExactlyOnTheTargets) {
   ThreeBandEq eq;
   eq.Prepare(48000.0);
   eq.target = {40.0, -12.0, 12000.0, 12.0, 10.0, 20000.0, -0.5};
@@ -162,8 +151,7 @@ struct EqResponseCase {
   double toleranceDb;
 };
 
-TEST(ThreeBandEq, EachBandShapesItsOwnRegion)
-{
+TEST(ThreeBandEq, EachBandShapesItsOwnRegion) {
   // Bands far apart, so each probe hears one band; both channels alike.
   const EqResponseCase cases[] = {
       {{100, 9, 2000, 0, 1, 12000, 0}, 20, 9, 0.1},
@@ -178,15 +166,16 @@ TEST(ThreeBandEq, EachBandShapesItsOwnRegion)
       eq.Prepare(48000.0);
       std::vector<double> other(512);
       const double db = qmtest::MeasureGainDb(
-          [&](double* x, int n) { channel == 0 ? eq.Process(x, other.data(), n) : eq.Process(other.data(), x, n); },
+          [&](double* x, int n) {
+            channel == 0 ? eq.Process(x, other.data(), n) : eq.Process(other.data(), x, n);
+          },
           c.probeHz, 48000.0);
       EXPECT_NEAR(db, c.expectedDb, c.toleranceDb) << c.probeHz << " Hz, channel " << channel;
     }
   }
 }
 
-TEST(ThreeBandEq, ProcessAllocatesNothing)
-{
+TEST(ThreeBandEq, ProcessAllocatesNothing) {
   ThreeBandEq eq;
   eq.Prepare(48000.0);
   std::vector<double> l = WhiteNoise(512, 8);
@@ -195,8 +184,7 @@ TEST(ThreeBandEq, ProcessAllocatesNothing)
   {
     qmtest::AllocationScope scope;
     eq.target = {300.0, 5.0, 800.0, -3.0, 0.5, 7000.0, 2.0};
-    for (int frames : {0, 1, 31, 512, 512})
-      eq.Process(l.data(), r.data(), frames);
+    for (int frames : {0, 1, 31, 512, 512}) eq.Process(l.data(), r.data(), frames);
     allocations = scope.Allocations();
   }
   EXPECT_EQ(allocations, 0u);

@@ -51,7 +51,10 @@ TEST(IByteChunk, StringsCarryTheirLength) {
 }
 
 TEST(IByteChunk, StringLengthsOutsideTheChunk) {
-  struct Case { int32_t length; int expectedPos; };
+  struct Case {
+    int32_t length;
+    int expectedPos;
+  };
   for (const Case& c : {Case{-5, 4}, Case{0, 4}, Case{3, 7}, Case{4, -1}, Case{INT32_MAX, -1}}) {
     IByteChunk chunk;
     chunk.Put(&c.length);

@@ -67,7 +67,11 @@ TEST(IParam, SteppedKindsRoundAndCountSteps) {
 }
 
 TEST(IParam, DefaultDisplayDecimalsFollowTheStep) {
-  struct Case { double step; double value; const char* text; };
+  struct Case {
+    double step;
+    double value;
+    const char* text;
+  };
   const Case cases[] = {
       {0.1, 12.34, "12.3"}, {0.01, 1.005, "1.00"}, {1.0, 399.6, "400"}, {0.001, 0.5, "0.500"}};
   for (const Case& c : cases) {
@@ -86,7 +90,8 @@ TEST(IParam, DisplayTextWinsOverNumberAndFunction) {
 
   IParam output;
   output.InitDouble("Output", 0.0, -24.0, 24.0, 0.1, "", 0, "", IParam::ShapeLinear(),
-                    IParam::kUnitCustom, [](double v, std::string& s) { s = v > 0 ? "up" : "down"; });
+                    IParam::kUnitCustom,
+                    [](double v, std::string& s) { s = v > 0 ? "up" : "down"; });
   EXPECT_EQ(Display(output, 3.0), "up");
   std::string text;
   output.GetDisplay(0.25, true, text);

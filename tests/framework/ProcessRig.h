@@ -24,10 +24,12 @@ struct ProcessRig {
     in32[static_cast<size_t>(c)][static_cast<size_t>(k)] = static_cast<float>(value);
   }
   double Input(int c, int k) const {
-    return is64 ? in[static_cast<size_t>(c)][static_cast<size_t>(k)] : in32[static_cast<size_t>(c)][static_cast<size_t>(k)];
+    return is64 ? in[static_cast<size_t>(c)][static_cast<size_t>(k)]
+                : in32[static_cast<size_t>(c)][static_cast<size_t>(k)];
   }
   double Output(int c, int k) const {
-    return is64 ? out[static_cast<size_t>(c)][static_cast<size_t>(k)] : out32[static_cast<size_t>(c)][static_cast<size_t>(k)];
+    return is64 ? out[static_cast<size_t>(c)][static_cast<size_t>(k)]
+                : out32[static_cast<size_t>(c)][static_cast<size_t>(k)];
   }
 
   // Builds the host structures; call again after changing the vectors' sizes.
@@ -82,8 +84,8 @@ bool Prepare(Plug& plug, int nIn, int nOut, int maxBlock, bool is64, double samp
              Steinberg::int32 mode = Steinberg::Vst::kRealtime) {
   Steinberg::Vst::SpeakerArrangement inArr = Speakers(nIn), outArr = Speakers(nOut);
   if (plug.setBusArrangements(&inArr, 1, &outArr, 1) != Steinberg::kResultTrue) return false;
-  Steinberg::Vst::ProcessSetup setup{mode, is64 ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32, maxBlock,
-                                     sampleRate};
+  Steinberg::Vst::ProcessSetup setup{
+      mode, is64 ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32, maxBlock, sampleRate};
   if (plug.setupProcessing(setup) != Steinberg::kResultOk) return false;
   plug.setActive(true);
   plug.setProcessing(true);

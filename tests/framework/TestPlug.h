@@ -35,7 +35,8 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override {
     const int nIn = NChannelsConnected(iplug::kInput);
     const int nOut = NChannelsConnected(iplug::kOutput);
-    if (blockCount < static_cast<int>(blockSizes.size())) blockSizes[static_cast<size_t>(blockCount)] = nFrames;
+    if (blockCount < static_cast<int>(blockSizes.size()))
+      blockSizes[static_cast<size_t>(blockCount)] = nFrames;
     ++blockCount;
     lastIn = nIn;
     lastOut = nOut;

@@ -26,7 +26,7 @@ struct Plug {
 // Offers `context` to the module the way a Linux host does, for one scope.
 struct FactoryContext {
   explicit FactoryContext(FUnknown* context)
-      : factory(PFactoryInfo(), PClassInfo2(), &iplug::MakeInstance<TestPlug>) {
+    : factory(PFactoryInfo(), PClassInfo2(), &iplug::MakeInstance<TestPlug>) {
     factory.setHostContext(context);
   }
   ~FactoryContext() { factory.setHostContext(nullptr); }

@@ -13,7 +13,8 @@ int gDestroyed = 0;
 
 class CountedFactory : public iplug::IPlugVST3Factory {
 public:
-  CountedFactory() : IPlugVST3Factory(PFactoryInfo(), PClassInfo2(), &iplug::MakeInstance<qmtest::TestPlug>) {
+  CountedFactory()
+    : IPlugVST3Factory(PFactoryInfo(), PClassInfo2(), &iplug::MakeInstance<qmtest::TestPlug>) {
     ++gBuilt;
   }
   ~CountedFactory() override { ++gDestroyed; }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/framework/ProcessRig.h"
 #include "tests/framework/TestPlug.h"
 #include "tests/plugin/Vst3TestHost.h"
@@ -55,13 +55,15 @@ TEST_P(ProcessLayouts, EveryFrameArrivesOnceAtAnyBlockSize) {
   EXPECT_EQ(total, c.frames);
   for (int ch = 0; ch < c.nOut; ++ch)
     for (int k = 0; k < c.frames; ++k)
-      ASSERT_NEAR(rig.Output(ch, k), 0.5 * rig.Input(std::min(ch, c.nIn - 1), k), 1e-6) << "ch " << ch << " k " << k;
+      ASSERT_NEAR(rig.Output(ch, k), 0.5 * rig.Input(std::min(ch, c.nIn - 1), k), 1e-6)
+          << "ch " << ch << " k " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Framework, ProcessLayouts,
-                         ::testing::Values(LayoutCase{1, 1, true, 512, 1}, LayoutCase{1, 2, false, 512, 511},
-                                           LayoutCase{2, 2, true, 64, 1000}, LayoutCase{2, 2, false, 64, 129},
-                                           LayoutCase{1, 2, true, 1, 17}, LayoutCase{2, 2, false, 4096, 4096}));
+INSTANTIATE_TEST_SUITE_P(
+    Framework, ProcessLayouts,
+    ::testing::Values(LayoutCase{1, 1, true, 512, 1}, LayoutCase{1, 2, false, 512, 511},
+                      LayoutCase{2, 2, true, 64, 1000}, LayoutCase{2, 2, false, 64, 129},
+                      LayoutCase{1, 2, true, 1, 17}, LayoutCase{2, 2, false, 4096, 4096}));
 
 TEST(Vst3Processor, ZeroFramesStillReachesTheBlockAndAppliesQueues) {
   Plug plug;
@@ -110,7 +112,10 @@ TEST(Vst3Processor, HostBypassPassesInputThroughUntouched) {
   EXPECT_TRUE(plug->GetHostBypass());
   EXPECT_EQ(plug->blockCount, 0) << "the plug-in is not run while the host bypasses it";
   for (int ch = 0; ch < 2; ++ch)
-    EXPECT_EQ(std::memcmp(rig.out[static_cast<size_t>(ch)].data(), rig.in[0].data(), 150 * sizeof(double)), 0) << ch;
+    EXPECT_EQ(std::memcmp(rig.out[static_cast<size_t>(ch)].data(), rig.in[0].data(),
+                          150 * sizeof(double)),
+              0)
+        << ch;
 }
 
 TEST(Vst3Processor, InPlaceBuffersAndDeactivatedInput) {
@@ -121,7 +126,8 @@ TEST(Vst3Processor, InPlaceBuffersAndDeactivatedInput) {
   data.outputs[0].channelBuffers64 = data.inputs[0].channelBuffers64; // host works in place
   const std::vector<double> before = rig.in[1];
   ASSERT_EQ(plug->process(data), kResultOk);
-  for (int k = 0; k < 50; ++k) ASSERT_NEAR(rig.in[1][static_cast<size_t>(k)], before[static_cast<size_t>(k)], 1e-12);
+  for (int k = 0; k < 50; ++k)
+    ASSERT_NEAR(rig.in[1][static_cast<size_t>(k)], before[static_cast<size_t>(k)], 1e-12);
 
   plug->setProcessing(false);
   plug->setActive(false);

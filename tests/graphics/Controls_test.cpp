@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDelegate.h"
-#include "graphics/ICaptionControl.h"
-#include "graphics/IVKnobControl.h"
+#include "framework/graphics/ICaptionControl.h"
+#include "framework/graphics/IVKnobControl.h"
 
 using namespace iplug::igraphics;
 using namespace qmtest;
@@ -18,10 +18,11 @@ struct KnobFixture {
   KnobFixture() {
     d.mMakeGraphicsFunc = [this] { return MakeGraphics(d, 300, 300).release(); };
     d.mLayoutFunc = [this](IGraphics* gr) {
-      const IVStyle style = DEFAULT_STYLE.WithShowLabel(false).WithShowValue(false).WithWidgetFrac(1.f);
+      const IVStyle style =
+          DEFAULT_STYLE.WithShowLabel(false).WithShowValue(false).WithWidgetFrac(1.f);
       knob = static_cast<IVKnobControl*>(gr->AttachControl(
-        new IVKnobControl(IRECT(100, 100, 150, 150), TestDelegate::kMix, "", style, false, false, -135.f, 135.f,
-                          -135.f, EDirection::Vertical, 4.0, 2.f)));
+          new IVKnobControl(IRECT(100, 100, 150, 150), TestDelegate::kMix, "", style, false, false,
+                            -135.f, 135.f, -135.f, EDirection::Vertical, 4.0, 2.f)));
     };
     d.GetParam(TestDelegate::kMix)->Set(50.0);
     d.OpenWindow(nullptr);
@@ -59,7 +60,8 @@ TEST(Knob, FineDragAndLimits) {
   EXPECT_DOUBLE_EQ(f.knob->GetValue(), 1.0);
   const size_t values = f.d.Of(HostEvent::kValue).size();
   f.g->OnMouseDrag(125, -2100, 0, -100, IMouseMod(true));
-  EXPECT_EQ(f.d.Of(HostEvent::kValue).size(), values) << "no value is sent once the knob sits at its end";
+  EXPECT_EQ(f.d.Of(HostEvent::kValue).size(), values)
+      << "no value is sent once the knob sits at its end";
   f.g->OnMouseUp(125, 0, IMouseMod());
 }
 
@@ -105,8 +107,9 @@ TEST(Knob, ValueArcRunsFromTheAnchor) {
   };
   TestDelegate d;
   auto g = MakeGraphics(d);
-  auto* k = static_cast<ArcSpy*>(g->AttachControl(new ArcSpy(IRECT(0, 0, 60, 60), iplug::kNoParameter, "", DEFAULT_STYLE,
-                                                              false, false, -135.f, 135.f, 0.f)));
+  auto* k = static_cast<ArcSpy*>(
+      g->AttachControl(new ArcSpy(IRECT(0, 0, 60, 60), iplug::kNoParameter, "", DEFAULT_STYLE,
+                                  false, false, -135.f, 135.f, 0.f)));
   k->SetValue(0.25);
   g->DrawFrame(true);
   EXPECT_FLOAT_EQ(k->from, -67.5f);
@@ -117,8 +120,10 @@ TEST(Caption, ShowsTheDisplayTextWithItsUnit) {
   TestDelegate d;
   auto g = MakeGraphics(d);
   d.GetParam(TestDelegate::kGain)->Set(-6.0);
-  auto* c = new ICaptionControl(IRECT(0, 0, 100, 20), TestDelegate::kGain, IText(12.f), COLOR_TRANSPARENT, true);
-  auto* bare = new ICaptionControl(IRECT(0, 0, 100, 20), TestDelegate::kGain, IText(12.f), COLOR_TRANSPARENT, false);
+  auto* c = new ICaptionControl(IRECT(0, 0, 100, 20), TestDelegate::kGain, IText(12.f),
+                                COLOR_TRANSPARENT, true);
+  auto* bare = new ICaptionControl(IRECT(0, 0, 100, 20), TestDelegate::kGain, IText(12.f),
+                                   COLOR_TRANSPARENT, false);
   g->AttachControl(c);
   g->AttachControl(bare);
   EXPECT_EQ(c->CaptionText().substr(c->CaptionText().size() - 3), " dB");
@@ -130,7 +135,8 @@ TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
   ICaptionControl* c = nullptr;
   d.mMakeGraphicsFunc = [&d] { return MakeGraphics(d).release(); };
   d.mLayoutFunc = [&](IGraphics* g) {
-    c = static_cast<ICaptionControl*>(g->AttachControl(new ICaptionControl(IRECT(10, 10, 110, 30), TestDelegate::kMode)));
+    c = static_cast<ICaptionControl*>(
+        g->AttachControl(new ICaptionControl(IRECT(10, 10, 110, 30), TestDelegate::kMode)));
   };
   d.OpenWindow(nullptr);
   IGraphics* g = d.GetUI();
@@ -138,7 +144,8 @@ TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
   g->OnMouseDown(50, 20, IMouseMod(true));
   g->OnMouseUp(50, 20, IMouseMod());
   ASSERT_TRUE(g->IsPopupMenuOpen());
-  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size()) << "the press's gesture is closed";
+  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size())
+      << "the press's gesture is closed";
   d.events.clear();
   const IRECT room = g->GetPopupItemRect(0, 2);
   ASSERT_FALSE(room.Empty());
@@ -155,7 +162,8 @@ TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
 TEST(TextControl, SetStrRedrawsOnlyOnChange) {
   TestDelegate d;
   auto g = MakeGraphics(d);
-  auto* t = static_cast<ITextControl*>(g->AttachControl(new ITextControl(IRECT(0, 0, 100, 20), "a")));
+  auto* t =
+      static_cast<ITextControl*>(g->AttachControl(new ITextControl(IRECT(0, 0, 100, 20), "a")));
   g->DrawFrame();
   t->SetStr("a");
   EXPECT_FALSE(t->IsDirty());

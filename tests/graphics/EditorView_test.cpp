@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "TestDelegate.h"
-#include "graphics/EditorView.h"
-#include "graphics/IVKnobControl.h"
-#include "graphics/X11Window.h"
+#include "framework/graphics/EditorView.h"
+#include "framework/graphics/IVKnobControl.h"
+#include "framework/graphics/X11Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,7 +32,8 @@ public:
     view->onSize(r);
     return kResultOk;
   }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* h, Linux::FileDescriptor fd) override {
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* h,
+                                          Linux::FileDescriptor fd) override {
     h->addRef();
     handlers.push_back(h);
     fds.push_back(fd);
@@ -72,7 +73,8 @@ public:
       addRef();
       return kResultOk;
     }
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
       *obj = static_cast<IPlugFrame*>(this);
       addRef();
       return kResultOk;
@@ -162,13 +164,29 @@ protected:
     XEvent ev{};
     const Window w = Child();
     if (type == MotionNotify) {
-      ev.xmotion = XMotionEvent{MotionNotify, 0, True, mHost, w, DefaultRootWindow(mHost), 0, CurrentTime,
-                                x, y, x, y, state, NotifyNormal, True};
+      ev.xmotion = XMotionEvent{MotionNotify,
+                                0,
+                                True,
+                                mHost,
+                                w,
+                                DefaultRootWindow(mHost),
+                                0,
+                                CurrentTime,
+                                x,
+                                y,
+                                x,
+                                y,
+                                state,
+                                NotifyNormal,
+                                True};
     } else {
-      ev.xbutton = XButtonEvent{type, 0, True, mHost, w, DefaultRootWindow(mHost), 0, CurrentTime,
-                                x, y, x, y, state, button, True};
+      ev.xbutton =
+          XButtonEvent{type, 0, True,  mHost,  w,   DefaultRootWindow(mHost), 0, CurrentTime, x, y,
+                       x,    y, state, button, True};
     }
-    XSendEvent(mHost, w, False, type == MotionNotify ? PointerMotionMask : (ButtonPressMask | ButtonReleaseMask), &ev);
+    XSendEvent(mHost, w, False,
+               type == MotionNotify ? PointerMotionMask : (ButtonPressMask | ButtonReleaseMask),
+               &ev);
     XSync(mHost, False);
   }
   void Pump() {
@@ -193,7 +211,8 @@ TEST_F(EditorViewTest, AttachesDrawsAndIsRemovedCleanly) {
   EXPECT_EQ(size.getWidth(), 300);
   EXPECT_EQ(size.getHeight(), 200);
 
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   EXPECT_EQ(Children(), 1);
   ASSERT_EQ(frame.timers.size(), 1u);
   EXPECT_EQ(frame.handlers.size(), 1u);
@@ -203,7 +222,7 @@ TEST_F(EditorViewTest, AttachesDrawsAndIsRemovedCleanly) {
   auto* window = dynamic_cast<X11Window*>(d.GetUI()->GetPlatform());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->UsesSharedMemory(), XShmQueryExtension(mHost) == True)
-    << "shared memory wherever the server offers it, plain images elsewhere";
+      << "shared memory wherever the server offers it, plain images elsewhere";
 
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(Children(), 0) << "no window left behind";
@@ -214,7 +233,8 @@ TEST_F(EditorViewTest, AttachesDrawsAndIsRemovedCleanly) {
 }
 
 TEST_F(EditorViewTest, InputEventsReachTheControls) {
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   Pump();
   d.events.clear();
   Send(ButtonPress, 125, 125, Button1, 0);
@@ -231,7 +251,8 @@ TEST_F(EditorViewTest, InputEventsReachTheControls) {
 }
 
 TEST_F(EditorViewTest, ResizingGoesThroughTheFrameAndContentScale) {
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   Pump();
   d.GetUI()->Resize(300, 200, 1.5f, true);
   ASSERT_EQ(frame.resizes.size(), 1u);
@@ -245,7 +266,9 @@ TEST_F(EditorViewTest, ResizingGoesThroughTheFrameAndContentScale) {
   EXPECT_EQ(PixelAt(80, 80), 0xe60a0aul) << "design (53, 53) is inside the probe at scale 1.5";
 
   IPlugViewContentScaleSupport* scale = nullptr;
-  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+  ASSERT_EQ(
+      view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)),
+      kResultOk);
   EXPECT_EQ(scale->setContentScaleFactor(2.f), kResultTrue);
   scale->release();
   EXPECT_FLOAT_EQ(d.GetUI()->GetPlatformWindowScale(), 2.f);
@@ -258,33 +281,40 @@ TEST_F(EditorViewTest, ResizingGoesThroughTheFrameAndContentScale) {
 }
 
 TEST_F(EditorViewTest, ASecondAttachIsRefused) {
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   IPlugView* other = iplug::CreateEditorView(d);
-  EXPECT_EQ(other->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(other->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   other->release();
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(view->removed(), kResultFalse);
 }
 
 TEST_F(EditorViewTest, AnUnknownParentWindowIsRefusedNotFatal) {
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff0ul), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff0ul), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   EXPECT_EQ(d.GetUI(), nullptr);
   EXPECT_TRUE(frame.timers.empty());
   EXPECT_EQ(frame.refs, 1);
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   view->removed();
 }
 
 // The box runs its own loop on the editor's connection: the key waiting in the
 // queue is read there, and the answer comes back before ShowMessageBox returns.
 TEST_F(EditorViewTest, MessageBoxAnswersFromItsOwnEventLoop) {
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   Pump();
   const size_t timerCalls = frame.timers.size();
   XEvent ev{};
-  ev.xkey = XKeyEvent{KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost), 0, CurrentTime, 5, 5, 5, 5, 0,
-                      XKeysymToKeycode(mHost, XK_Return), True};
+  ev.xkey = XKeyEvent{
+      KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost),           0,   CurrentTime,
+      5,        5, 5,    5,     0,       XKeysymToKeycode(mHost, XK_Return), True};
   XSendEvent(mHost, Child(), False, KeyPressMask, &ev);
   XSync(mHost, False);
   const EMsgBoxResult r = d.GetUI()->ShowMessageBox("Replace it?", "Save preset", kMB_YESNO);
@@ -295,15 +325,17 @@ TEST_F(EditorViewTest, MessageBoxAnswersFromItsOwnEventLoop) {
 }
 
 TEST_F(EditorViewTest, TypedKeysReachAnOpenEntry) {
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   Pump();
   IGraphics* g = d.GetUI();
   auto* probe = static_cast<ProbeControl*>(g->GetControl(0));
   g->CreateTextEntry(*probe, IText(12.f), IRECT(10, 10, 200, 30), "", -1);
   for (KeySym sym : {XK_a, XK_b, XK_BackSpace, XK_c, XK_Return}) {
     XEvent ev{};
-    ev.xkey = XKeyEvent{KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost), 0, CurrentTime, 5, 5, 5, 5, 0,
-                        XKeysymToKeycode(mHost, sym), True};
+    ev.xkey =
+        XKeyEvent{KeyPress, 0, True, mHost, Child(), DefaultRootWindow(mHost),     0,   CurrentTime,
+                  5,        5, 5,    5,     0,       XKeysymToKeycode(mHost, sym), True};
     XSendEvent(mHost, Child(), False, KeyPressMask, &ev);
   }
   XSync(mHost, False);

@@ -9,7 +9,9 @@ using namespace qmtest;
 
 namespace {
 
-struct ScaleCase { float scale; };
+struct ScaleCase {
+  float scale;
+};
 
 class DrawScale : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -21,10 +23,13 @@ TEST_P(DrawScale, RectanglesLandOnTheirWindowPixels) {
   g->AttachControl(new ProbeControl(IRECT(20, 10, 60, 40), Fill(IColor(255, 200, 0, 0))));
   g->DrawFrame(true);
   ASSERT_EQ(g->WindowWidth(), static_cast<int>(200 * s));
-  const struct { float x, y; int r, g, b; } probes[] = {
-    {21, 11, 200, 0, 0}, {59, 39, 200, 0, 0}, {40, 25, 200, 0, 0},   // inside
-    {19, 25, 10, 20, 30}, {61, 25, 10, 20, 30}, {40, 41, 10, 20, 30}, // just outside
-    {150, 80, 10, 20, 30},
+  const struct {
+    float x, y;
+    int r, g, b;
+  } probes[] = {
+      {21, 11, 200, 0, 0},   {59, 39, 200, 0, 0},  {40, 25, 200, 0, 0},  // inside
+      {19, 25, 10, 20, 30},  {61, 25, 10, 20, 30}, {40, 41, 10, 20, 30}, // just outside
+      {150, 80, 10, 20, 30},
   };
   for (const auto& p : probes) {
     const uint32_t px = g->GetPixel(static_cast<int>(p.x * s), static_cast<int>(p.y * s));
@@ -95,7 +100,9 @@ TEST(Text, UnknownFontFallsBackToTheFirstLoaded) {
 }
 
 // Ink of a white text on black: first and last lit column and row of a band.
-struct Ink { int left = -1, right = -1, top = -1, bottom = -1; };
+struct Ink {
+  int left = -1, right = -1, top = -1, bottom = -1;
+};
 
 Ink FindInk(const IGraphics& g, const IRECT& r) {
   Ink ink;
@@ -112,7 +119,11 @@ Ink FindInk(const IGraphics& g, const IRECT& r) {
   return ink;
 }
 
-struct AlignCase { EAlign align; EVAlign valign; const char* name; };
+struct AlignCase {
+  EAlign align;
+  EVAlign valign;
+  const char* name;
+};
 
 class TextAlign : public ::testing::TestWithParam<AlignCase> {};
 
@@ -123,20 +134,29 @@ TEST_P(TextAlign, InkSitsWhereTheAlignmentSays) {
   const IRECT box(20, 10, 280, 90);
   const IText t(20.f, COLOR_WHITE, "Roboto-Regular", c.align, c.valign);
   g->AttachPanelBackground(COLOR_BLACK);
-  g->AttachControl(new ProbeControl(box, [t](IGraphics& gr, const IRECT& r) { gr.DrawText(t, "Hxxh", r); }));
+  g->AttachControl(
+      new ProbeControl(box, [t](IGraphics& gr, const IRECT& r) { gr.DrawText(t, "Hxxh", r); }));
   g->DrawFrame(true);
   const Ink ink = FindInk(*g, g->GetBounds());
   ASSERT_GE(ink.left, 0) << c.name;
   IRECT measured = box;
   const float w = g->MeasureText(t, "Hxxh", measured);
-  const float expectLeft = c.align == EAlign::Near ? box.L : c.align == EAlign::Center ? box.MW() - w / 2 : box.R - w;
+  const float expectLeft = c.align == EAlign::Near     ? box.L
+                           : c.align == EAlign::Center ? box.MW() - w / 2
+                                                       : box.R - w;
   EXPECT_NEAR(ink.left, expectLeft, 3.f) << c.name;
   EXPECT_NEAR(measured.L, expectLeft, 0.01f) << c.name;
   const float inkMid = 0.5f * (ink.top + ink.bottom);
   switch (c.valign) {
-    case EVAlign::Top: EXPECT_LT(ink.top, box.T + 8) << c.name; break;
-    case EVAlign::Middle: EXPECT_NEAR(inkMid, box.MH(), 4.f) << c.name; break;
-    case EVAlign::Bottom: EXPECT_GT(ink.bottom, box.B - 10) << c.name; break;
+    case EVAlign::Top:
+      EXPECT_LT(ink.top, box.T + 8) << c.name;
+      break;
+    case EVAlign::Middle:
+      EXPECT_NEAR(inkMid, box.MH(), 4.f) << c.name;
+      break;
+    case EVAlign::Bottom:
+      EXPECT_GT(ink.bottom, box.B - 10) << c.name;
+      break;
   }
 }
 

@@ -16,8 +16,10 @@ struct Fixture {
   ProbeControl* b = nullptr;
   Fixture() {
     g->AttachPanelBackground(COLOR_BLACK);
-    a = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(10, 10, 50, 50), Fill(COLOR_RED))));
-    b = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(200, 100, 260, 160), Fill(COLOR_BLUE))));
+    a = static_cast<ProbeControl*>(
+        g->AttachControl(new ProbeControl(IRECT(10, 10, 50, 50), Fill(COLOR_RED))));
+    b = static_cast<ProbeControl*>(
+        g->AttachControl(new ProbeControl(IRECT(200, 100, 260, 160), Fill(COLOR_BLUE))));
   }
 };
 
@@ -51,11 +53,15 @@ TEST(Frame, PollsHiddenControlsToo) {
   struct Poller : ProbeControl {
     using ProbeControl::ProbeControl;
     int polls = 0;
-    bool IsDirty() override { ++polls; return IControl::IsDirty(); }
+    bool IsDirty() override {
+      ++polls;
+      return IControl::IsDirty();
+    }
   };
   TestDelegate d;
   auto g = MakeGraphics(d);
-  auto* p = static_cast<Poller*>(g->AttachControl(new Poller(IRECT(0, 0, 10, 10), Fill(COLOR_RED))));
+  auto* p =
+      static_cast<Poller*>(g->AttachControl(new Poller(IRECT(0, 0, 10, 10), Fill(COLOR_RED))));
   p->Hide(true);
   for (int i = 0; i < 3; ++i) g->DrawFrame();
   EXPECT_EQ(p->polls, 3);
@@ -84,7 +90,8 @@ TEST(Resize, ChangesTheDrawScaleAndNeverRunsTheLayout) {
   g->DrawFrame();
   EXPECT_EQ(Red(g->GetPixel(90, 90)), 255) << "design (45, 45) lies inside the control at scale 2";
   EXPECT_EQ(Red(g->GetPixel(110, 110)), 0);
-  EXPECT_EQ(g->GetControl(0)->GetRECT(), IRECT(10, 10, 50, 50)) << "controls keep their design rectangles";
+  EXPECT_EQ(g->GetControl(0)->GetRECT(), IRECT(10, 10, 50, 50))
+      << "controls keep their design rectangles";
   d.CloseWindow();
   EXPECT_EQ(d.mEditorWidth, 600) << "the size is remembered while closed";
 }
@@ -130,7 +137,8 @@ TEST(Delegate, ParameterValuesReachTheControls) {
   ProbeControl* c = nullptr;
   d.mMakeGraphicsFunc = [&d] { return MakeGraphics(d).release(); };
   d.mLayoutFunc = [&](IGraphics* g) {
-    c = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), nullptr, TestDelegate::kMix)));
+    c = static_cast<ProbeControl*>(
+        g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), nullptr, TestDelegate::kMix)));
   };
   d.GetParam(TestDelegate::kMix)->Set(25.0);
   d.OpenWindow(nullptr);
@@ -149,7 +157,7 @@ TEST(Controls, RemovingEveryControlFromAHandlerIsSafe) {
     void OnMouseDown(float, float, const iplug::igraphics::IMouseMod&) override {
       GetUI()->RemoveAllControls();
       GetUI()->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), nullptr));
-      ++draws;   // this object is still alive here
+      ++draws; // this object is still alive here
     }
   };
   TestDelegate d;
@@ -158,7 +166,8 @@ TEST(Controls, RemovingEveryControlFromAHandlerIsSafe) {
   g->OnMouseDown(10, 10, IMouseMod(true));
   g->OnMouseUp(10, 10, IMouseMod());
   EXPECT_EQ(g->NControls(), 1);
-  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size()) << "the gesture was closed";
+  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size())
+      << "the gesture was closed";
   g->DrawFrame();
 }
 
@@ -166,8 +175,14 @@ TEST(MouseOver, FollowsThePointerAcrossControls) {
   struct Hover : ProbeControl {
     using ProbeControl::ProbeControl;
     int overs = 0, outs = 0;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override { ++overs; IControl::OnMouseOver(x, y, mod); }
-    void OnMouseOut() override { ++outs; IControl::OnMouseOut(); }
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override {
+      ++overs;
+      IControl::OnMouseOver(x, y, mod);
+    }
+    void OnMouseOut() override {
+      ++outs;
+      IControl::OnMouseOut();
+    }
   };
   TestDelegate d;
   auto g = MakeGraphics(d);

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "TestDelegate.h"
-#include "graphics/EditorView.h"
-#include "graphics/HeadlessRender.h"
+#include "framework/graphics/EditorView.h"
+#include "framework/graphics/HeadlessRender.h"
 
 using namespace iplug::igraphics;
 using namespace qmtest;
@@ -22,12 +22,15 @@ struct Png {
   bool Ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
   int W() const { return cairo_image_surface_get_width(s); }
   uint32_t At(int x, int y) const {
-    return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4);
+    return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                              y * cairo_image_surface_get_stride(s) + x * 4);
   }
 };
 
 std::string TempPng(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".png")).string();
+  return (std::filesystem::temp_directory_path() /
+          (std::string(name) + std::to_string(getpid()) + ".png"))
+      .string();
 }
 
 void SetUpEditor(TestDelegate& d) {
@@ -58,12 +61,14 @@ TEST(Headless, TheViewDrawsIntoAFileAtTheContentScale) {
   SetUpEditor(d);
   Steinberg::IPlugView* view = iplug::CreateEditorView(d);
   Steinberg::IPlugViewContentScaleSupport* scale = nullptr;
-  ASSERT_EQ(view->queryInterface(Steinberg::IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)),
+  ASSERT_EQ(view->queryInterface(Steinberg::IPlugViewContentScaleSupport::iid,
+                                 reinterpret_cast<void**>(&scale)),
             Steinberg::kResultOk);
   scale->setContentScaleFactor(2.f);
   scale->release();
   const std::string path = TempPng("qm-view");
-  ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG), Steinberg::kResultOk);
+  ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG),
+            Steinberg::kResultOk);
   EXPECT_EQ(view->removed(), Steinberg::kResultOk);
   view->release();
   Png png(path);
@@ -78,12 +83,14 @@ TEST(Headless, AViewOutlivingItsPlugInFailsQuietly) {
   SetUpEditor(*d);
   Steinberg::IPlugView* view = iplug::CreateEditorView(*d);
   const std::string path = TempPng("qm-gone");
-  ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG), Steinberg::kResultOk);
-  d.reset();   // a host releasing the plug-in first
+  ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG),
+            Steinberg::kResultOk);
+  d.reset(); // a host releasing the plug-in first
   Steinberg::ViewRect r;
   EXPECT_EQ(view->getSize(&r), Steinberg::kResultFalse);
   EXPECT_EQ(view->removed(), Steinberg::kResultFalse);
-  EXPECT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG), Steinberg::kResultFalse);
+  EXPECT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG),
+            Steinberg::kResultFalse);
   view->release();
   std::filesystem::remove(path);
 }

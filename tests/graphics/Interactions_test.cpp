@@ -14,7 +14,8 @@ struct Editor {
   ProbeControl* probe = nullptr;
   explicit Editor(int w = 407, int h = 455) : g(MakeGraphics(d, w, h)) {
     g->AttachPanelBackground(COLOR_BLACK);
-    probe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(20, 20, 200, 40), nullptr)));
+    probe = static_cast<ProbeControl*>(
+        g->AttachControl(new ProbeControl(IRECT(20, 20, 200, 40), nullptr)));
   }
   void Click(const IRECT& r) {
     g->OnMouseDown(r.MW(), r.MH(), IMouseMod(true));
@@ -124,16 +125,16 @@ TEST(TextEntry, TypingEditingAndEnterCommit) {
   e.g->CreateTextEntry(*e.probe, IText(12.f), IRECT(20, 20, 200, 40), "old", 0);
   ASSERT_TRUE(e.g->IsTextEntryOpen());
   EXPECT_EQ(e.g->GetTextEntryControl(), e.probe);
-  e.g->OnKeyDown(EKey::Character, "n");   // replaces the selected initial text
+  e.g->OnKeyDown(EKey::Character, "n"); // replaces the selected initial text
   e.g->OnKeyDown(EKey::Character, "é");
   e.g->OnKeyDown(EKey::Character, "w");
   e.g->OnKeyDown(EKey::Left);
-  e.g->OnKeyDown(EKey::Backspace);          // removes the two-byte é whole
+  e.g->OnKeyDown(EKey::Backspace); // removes the two-byte é whole
   e.g->OnKeyDown(EKey::Home);
   e.g->OnKeyDown(EKey::Character, "[");
   e.g->OnKeyDown(EKey::End);
   e.g->OnKeyDown(EKey::Character, "]");
-  e.g->OnKeyDown(EKey::Character, "\x01");  // control characters are not text
+  e.g->OnKeyDown(EKey::Character, "\x01"); // control characters are not text
   e.g->DrawFrame(true);
   e.g->OnKeyDown(EKey::Return);
   EXPECT_FALSE(e.g->IsTextEntryOpen());
@@ -201,8 +202,15 @@ private:
 };
 
 TEST(MessageBox, AnswersBeforeItReturns) {
-  const struct { EMsgBoxType type; int button; EMsgBoxResult expect; } cases[] = {
-    {kMB_YESNO, 0, kYES}, {kMB_YESNO, 1, kNO}, {kMB_OK, 0, kOK}, {kMB_OKCANCEL, 1, kCANCEL},
+  const struct {
+    EMsgBoxType type;
+    int button;
+    EMsgBoxResult expect;
+  } cases[] = {
+      {kMB_YESNO, 0, kYES},
+      {kMB_YESNO, 1, kNO},
+      {kMB_OK, 0, kOK},
+      {kMB_OKCANCEL, 1, kCANCEL},
   };
   for (const auto& c : cases) {
     Editor e;
@@ -211,8 +219,9 @@ TEST(MessageBox, AnswersBeforeItReturns) {
     ClickingPlatform* p = platform.get();
     e.g->SetPlatform(std::move(platform));
     EMsgBoxResult completed = kNoResult;
-    const EMsgBoxResult r = e.g->ShowMessageBox("A preset named \"x\" already exists. Replace it?", "Save preset",
-                                                c.type, [&](EMsgBoxResult res) { completed = res; });
+    const EMsgBoxResult r =
+        e.g->ShowMessageBox("A preset named \"x\" already exists. Replace it?", "Save preset",
+                            c.type, [&](EMsgBoxResult res) { completed = res; });
     EXPECT_EQ(r, c.expect);
     EXPECT_EQ(completed, c.expect);
     EXPECT_EQ(p->frames, 3) << "the box was drawn until it was answered";
@@ -228,8 +237,8 @@ TEST(MessageBox, WithoutAWindowItCountsAsDismissed) {
 
 TEST(OpenURL, RefusesAnythingButWebAddresses) {
   Editor e;
-  for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "-https://x", "https://a b",
-                          "https://a\nb", "ftp://example.com", "https://"}) {
+  for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "-https://x",
+                          "https://a b", "https://a\nb", "ftp://example.com", "https://"}) {
     EXPECT_FALSE(e.g->OpenURL(url)) << url;
   }
   EXPECT_FALSE(e.g->OpenURL(nullptr));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "IPlugParameter.h"
-#include "graphics/IGEditorDelegate.h"
-#include "graphics/IGraphics.h"
+#include "framework/IPlugParameter.h"
+#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/IGraphics.h"
 
 namespace qmtest {
 
@@ -32,9 +32,13 @@ public:
     mParams[kMix]->InitDouble("Mix", 50.0, 0.0, 100.0, 1.0, "%");
   }
 
-  iplug::IParam* GetParam(int i) override { return i >= 0 && i < kNumTestParams ? mParams[i].get() : nullptr; }
+  iplug::IParam* GetParam(int i) override {
+    return i >= 0 && i < kNumTestParams ? mParams[i].get() : nullptr;
+  }
   int NParams() const override { return kNumTestParams; }
-  void BeginInformHostOfParamChange(int i) override { events.push_back({HostEvent::kBegin, i, 0.0}); }
+  void BeginInformHostOfParamChange(int i) override {
+    events.push_back({HostEvent::kBegin, i, 0.0});
+  }
   void SendParameterValueFromUI(int i, double v) override {
     mParams[i]->SetNormalized(v);
     events.push_back({HostEvent::kValue, i, v});
@@ -66,8 +70,8 @@ private:
 };
 
 // A graphics context with the fonts loaded.
-inline std::unique_ptr<iplug::igraphics::IGraphics> MakeGraphics(TestDelegate& d, int w = 300, int h = 200,
-                                                                  float scale = 1.f) {
+inline std::unique_ptr<iplug::igraphics::IGraphics> MakeGraphics(TestDelegate& d, int w = 300,
+                                                                 int h = 200, float scale = 1.f) {
   auto g = std::make_unique<iplug::igraphics::IGraphics>(d, w, h, 60, scale);
   g->SetResourceFolder(kFontFolder);
   g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
@@ -89,7 +93,8 @@ namespace qmtest {
 // A control that draws whatever the test asks and counts its drawings.
 class ProbeControl : public iplug::igraphics::IControl {
 public:
-  using DrawFunc = std::function<void(iplug::igraphics::IGraphics&, const iplug::igraphics::IRECT&)>;
+  using DrawFunc =
+      std::function<void(iplug::igraphics::IGraphics&, const iplug::igraphics::IRECT&)>;
   ProbeControl(const iplug::igraphics::IRECT& r, DrawFunc f, int param = iplug::kNoParameter)
     : IControl(r, param), mFunc(std::move(f)) {}
   void Draw(iplug::igraphics::IGraphics& g) override {
@@ -118,7 +123,8 @@ private:
 };
 
 inline ProbeControl::DrawFunc Fill(const iplug::igraphics::IColor& c) {
-  return [c](iplug::igraphics::IGraphics& g, const iplug::igraphics::IRECT& r) { g.FillRect(c, r); };
+  return
+      [c](iplug::igraphics::IGraphics& g, const iplug::igraphics::IRECT& r) { g.FillRect(c, r); };
 }
 
 } // namespace qmtest

@@ -36,7 +36,8 @@ TEST(AttributeList, StringsAreCutToTheCallersBufferAndTerminated) {
   ASSERT_EQ(list.getString("channel name", small, sizeof small), kResultTrue);
   EXPECT_EQ(std::u16string(small), u"Lead");
   Vst::TChar none[1];
-  EXPECT_EQ(list.getString("channel name", none, 1), kInvalidArgument);  // not even a terminator fits
+  EXPECT_EQ(list.getString("channel name", none, 1),
+            kInvalidArgument); // not even a terminator fits
 }
 
 TEST(AttributeList, ASharedListGoesWithItsLastRelease) {
@@ -45,5 +46,5 @@ TEST(AttributeList, ASharedListGoesWithItsLastRelease) {
   EXPECT_EQ(shared->release(), 1u);
   EXPECT_EQ(shared->release(), 0u);
   AttributeList owned;
-  EXPECT_EQ(owned.release(), 0u);  // host-owned: counted, never deleted
+  EXPECT_EQ(owned.release(), 0u); // host-owned: counted, never deleted
 }

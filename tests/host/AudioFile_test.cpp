@@ -10,7 +10,8 @@ using namespace qmhost;
 
 namespace {
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
+  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name))
+      .string();
 }
 } // namespace
 

@@ -17,10 +17,33 @@ bool Parse(std::vector<std::string> args, CommandOptions& options, std::string& 
 TEST(CommandLine, TakesTheRenderOptions) {
   CommandOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"b.vst3", "in.wav", "--set", "Model=Hall", "out.wav", "--set", "3=norm:0.5", "--rate", "44100",
-                     "--block", "1,0,4096", "--realtime", "--tail-seconds", "2.5", "--tempo", "90",
-                     "--time-signature", "6/8", "--out-channels", "1", "--double", "--track", "Vox:2:FF0000",
-                     "--reaper-track", "Vox:2:none", "--automate", "Mix=0@0,100@1"},
+  ASSERT_TRUE(Parse({"b.vst3",
+                     "in.wav",
+                     "--set",
+                     "Model=Hall",
+                     "out.wav",
+                     "--set",
+                     "3=norm:0.5",
+                     "--rate",
+                     "44100",
+                     "--block",
+                     "1,0,4096",
+                     "--realtime",
+                     "--tail-seconds",
+                     "2.5",
+                     "--tempo",
+                     "90",
+                     "--time-signature",
+                     "6/8",
+                     "--out-channels",
+                     "1",
+                     "--double",
+                     "--track",
+                     "Vox:2:FF0000",
+                     "--reaper-track",
+                     "Vox:2:none",
+                     "--automate",
+                     "Mix=0@0,100@1"},
                     o, error))
       << error;
   EXPECT_EQ(o.positional, (std::vector<std::string>{"b.vst3", "in.wav", "out.wav"}));
@@ -45,10 +68,20 @@ TEST(CommandLine, TakesTheRenderOptions) {
 
 TEST(CommandLine, RefusesMalformedValuesWithAReason) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--rate"},           {"--rate", "fast"},        {"--rate", "10"},         {"--block", "512,-1"},
-      {"--block", "1,,2"},  {"--tail-seconds", "-1"},   {"--tempo", "nan"},       {"--time-signature", "6-8"},
-      {"--out-channels", "3"}, {"--track", "Vox"},      {"--reaper-track", "a:b:c"}, {"--frobnicate"},
-      {"--timeout", "-5"},  {"--scale", "0"},
+      {"--rate"},
+      {"--rate", "fast"},
+      {"--rate", "10"},
+      {"--block", "512,-1"},
+      {"--block", "1,,2"},
+      {"--tail-seconds", "-1"},
+      {"--tempo", "nan"},
+      {"--time-signature", "6-8"},
+      {"--out-channels", "3"},
+      {"--track", "Vox"},
+      {"--reaper-track", "a:b:c"},
+      {"--frobnicate"},
+      {"--timeout", "-5"},
+      {"--scale", "0"},
   };
   for (const auto& args : bad) {
     CommandOptions o;

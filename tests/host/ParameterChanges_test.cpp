@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace qmhost;
 using Steinberg::int32;
@@ -51,7 +51,8 @@ TEST(ParamValueQueue, RefusesNegativeOffsetsOutOfRangeReadsAndPointsPastItsCapac
   EXPECT_EQ(queue.addPoint(-1, 0.5, index), Steinberg::kInvalidArgument);
   EXPECT_EQ(queue.getPoint(0, offset, value), Steinberg::kResultFalse);
   EXPECT_EQ(queue.getPoint(-1, offset, value), Steinberg::kResultFalse);
-  for (int i = 0; i < ParamValueQueue::kCapacity; ++i) ASSERT_EQ(queue.addPoint(i, 0.0, index), Steinberg::kResultTrue);
+  for (int i = 0; i < ParamValueQueue::kCapacity; ++i)
+    ASSERT_EQ(queue.addPoint(i, 0.0, index), Steinberg::kResultTrue);
   EXPECT_EQ(queue.addPoint(ParamValueQueue::kCapacity, 0.0, index), Steinberg::kResultFalse);
   EXPECT_EQ(queue.getPointCount(), ParamValueQueue::kCapacity);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace qmhost;
 using namespace Steinberg;
@@ -16,10 +16,13 @@ public:
   tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
-  tresult PLUGIN_API setBusArrangements(SpeakerArrangement*, int32, SpeakerArrangement*, int32) override {
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement*, int32, SpeakerArrangement*,
+                                        int32) override {
     return kResultTrue;
   }
-  tresult PLUGIN_API getBusArrangement(BusDirection, int32, SpeakerArrangement&) override { return kResultTrue; }
+  tresult PLUGIN_API getBusArrangement(BusDirection, int32, SpeakerArrangement&) override {
+    return kResultTrue;
+  }
   tresult PLUGIN_API canProcessSampleSize(int32) override { return kResultTrue; }
   uint32 PLUGIN_API getLatencySamples() override { return 0; }
   tresult PLUGIN_API setupProcessing(ProcessSetup&) override { return kResultOk; }

@@ -28,7 +28,7 @@ TEST(ReaperStandIn, AnswersTheTrackLookupsByTheirKeys) {
   char name[512] = {};
   EXPECT_TRUE(getString(track, "P_NAME", name, false));
   EXPECT_STREQ(name, "Vocals");
-  EXPECT_FALSE(getString(track, "P_NAME", name, true));  // the stand-in is read-only
+  EXPECT_FALSE(getString(track, "P_NAME", name, true)); // the stand-in is read-only
   EXPECT_FALSE(getString(track, "P_EXT", name, false));
   EXPECT_DOUBLE_EQ(getValue(track, "IP_TRACKNUMBER"), 3.0);
 

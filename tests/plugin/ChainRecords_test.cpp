@@ -58,8 +58,7 @@ TEST(DuckState, AnOnsetDucksByTheAmountHoldsAndReleasesWithTheReleaseTime) {
   EXPECT_GE(rising, 4800);
   EXPECT_NEAR(released - rising, 4800, 100) << "release of 100 ms";
   // and it locks at exactly 0 dB.
-  for (int k = 0; k < 48000 && duck.gainDb != 0.0; ++k)
-    g = DuckGain(duck, 0.0);
+  for (int k = 0; k < 48000 && duck.gainDb != 0.0; ++k) g = DuckGain(duck, 0.0);
   EXPECT_EQ(duck.gainDb, 0.0);
   EXPECT_EQ(g, 1.0);
 }
@@ -113,8 +112,7 @@ TEST(TempoWatch, AChangeEveryBlockIsActedOnOncePerInterval) {
   watch.lastNumerator = watch.lastDenominator = 4;
   std::vector<int> acted;
   for (int block = 0; block < 1000; ++block)
-    if (TempoWatchStep(watch, 64, 120.0 + 0.5 * (block + 1), 4, 4))
-      acted.push_back(block);
+    if (TempoWatchStep(watch, 64, 120.0 + 0.5 * (block + 1), 4, 4)) acted.push_back(block);
   ASSERT_EQ(acted.size(), 6u); // 64000 samples: at 0, then every 188 blocks
   EXPECT_EQ(acted[0], 0);
   for (size_t i = 1; i < acted.size(); ++i)
@@ -190,8 +188,7 @@ TEST(DisplaySampleFifo, AFullRingDropsWholeSubBlocksUntilTheReaderMakesRoom) {
   DisplaySampleFifo fifo;
   std::vector<double> ones(1000, 1.0);
   int written = 0;
-  while (WriteDisplayFifo(fifo, ones.data(), ones.data(), 1000))
-    ++written;
+  while (WriteDisplayFifo(fifo, ones.data(), ones.data(), 1000)) ++written;
   EXPECT_EQ(written, 16); // 16000 of 16384: the 17th block does not fit
   EXPECT_EQ(fifo.writePosition.load(), 16000u);
   EXPECT_TRUE(WriteDisplayFifo(fifo, ones.data(), ones.data(), 384));

@@ -14,8 +14,7 @@ struct SizeCase {
 
 class ConstrainEditorSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(ConstrainEditorSizeTest, LimitsAndAspect)
-{
+TEST_P(ConstrainEditorSizeTest, LimitsAndAspect) {
   const SizeCase& c = GetParam();
   int width = c.width;
   int height = c.height;
@@ -45,21 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"Huge", 2147483647, 2147483647, 1.f, 1084, 1212, false}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-TEST(EditorSizeRules, RoundsHalvesAwayFromZero)
-{
+TEST(EditorSizeRules, RoundsHalvesAwayFromZero) {
   EXPECT_EQ(RoundEditorPixels(406.5f), 407);
   EXPECT_EQ(RoundEditorPixels(454.5f), 455);
   EXPECT_EQ(RoundEditorPixels(406.4f), 406);
   EXPECT_EQ(RoundEditorPixels(-2.5f), -3);
 }
 
-TEST(EditorSizeRules, DesignAspectIsTheSinglePrecisionRatio)
-{
+TEST(EditorSizeRules, DesignAspectIsTheSinglePrecisionRatio) {
   EXPECT_EQ(kEditorAspect, 0.89438945f);
 }
 
-TEST(EditorSizeRules, DrawScaleFollowsTheNarrowerAxis)
-{
+TEST(EditorSizeRules, DrawScaleFollowsTheNarrowerAxis) {
   EXPECT_FLOAT_EQ(EditorDrawScaleForWindow(813, 909, 1.f), 909.f / 606.f);
   EXPECT_FLOAT_EQ(EditorDrawScaleForWindow(407, 455, 1.f), 455.f / 606.f);
   EXPECT_FLOAT_EQ(EditorDrawScaleForWindow(1626, 1818, 1.5f), 2.f);

@@ -15,8 +15,7 @@ struct ScaleCase {
 
 class SetEditorScaleTest : public testing::TestWithParam<ScaleCase> {};
 
-TEST_P(SetEditorScaleTest, TheSettingsMenuSizes)
-{
+TEST_P(SetEditorScaleTest, TheSettingsMenuSizes) {
   const ScaleCase& c = GetParam();
   PluginUnderTest instance;
   ig::IGraphics& ui = instance.OpenEditor();
@@ -28,13 +27,13 @@ TEST_P(SetEditorScaleTest, TheSettingsMenuSizes)
   EXPECT_EQ(ui.Height(), 606);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetEditorScaleTest,
-                         testing::Values(ScaleCase{0.75f, 407, 455, 455.f / 606.f}, ScaleCase{1.f, 542, 606, 1.f},
-                                         ScaleCase{1.25f, 678, 758, 758.f / 606.f}, ScaleCase{1.5f, 813, 909, 1.5f},
-                                         ScaleCase{2.f, 1084, 1212, 2.f}, ScaleCase{3.f, 1084, 1212, 2.f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetEditorScaleTest,
+    testing::Values(ScaleCase{0.75f, 407, 455, 455.f / 606.f}, ScaleCase{1.f, 542, 606, 1.f},
+                    ScaleCase{1.25f, 678, 758, 758.f / 606.f}, ScaleCase{1.5f, 813, 909, 1.5f},
+                    ScaleCase{2.f, 1084, 1212, 2.f}, ScaleCase{3.f, 1084, 1212, 2.f}));
 
-TEST(EditorSize, ClosedEditorIgnoresScaleAndHostResizes)
-{
+TEST(EditorSize, ClosedEditorIgnoresScaleAndHostResizes) {
   PluginUnderTest instance;
   instance.plugin->mEditorWidth = 600;
   instance.plugin->mEditorHeight = 700;
@@ -53,8 +52,7 @@ struct HostResizeCase {
 
 class HostResizeTest : public testing::TestWithParam<HostResizeCase> {};
 
-TEST_P(HostResizeTest, ChangesOnlyTheDrawScale)
-{
+TEST_P(HostResizeTest, ChangesOnlyTheDrawScale) {
   const HostResizeCase& c = GetParam();
   PluginUnderTest instance;
   ig::IGraphics& ui = instance.OpenEditor();
@@ -73,13 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                     // Back to 542 x 606 after the rules: no rescale, but the size is remembered.
                     HostResizeCase{"WithinTheThreshold", 542, 607, 1.f, 542, 606},
                     HostResizeCase{"TooSmall", 100, 100, 455.f / 606.f, 407, 455}),
-    [](const testing::TestParamInfo<HostResizeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HostResizeCase>& info) {
+      return std::string(info.param.name);
+    });
 
-TEST(EditorSize, TheScreenScaleRaisesTheMaximum)
-{
+TEST(EditorSize, TheScreenScaleRaisesTheMaximum) {
   PluginUnderTest instance;
   int width = 1626, height = 1818;
-  EXPECT_FALSE(instance.plugin->ConstrainEditorResize(width, height)) << "closed, at the first screen scale of 1";
+  EXPECT_FALSE(instance.plugin->ConstrainEditorResize(width, height))
+      << "closed, at the first screen scale of 1";
   EXPECT_EQ(width, 1084);
 
   ig::IGraphics& ui = instance.OpenEditor();

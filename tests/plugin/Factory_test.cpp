@@ -71,7 +71,8 @@ TEST(Factory, ClassInformationAndIdBytes) {
 
 TEST(Factory, LaterCallsShareTheFactoryWithOneMoreReference) {
   IPluginFactory* first = GetPluginFactory();
-  auto* shared = static_cast<iplug::IPlugVST3Factory*>(static_cast<IPluginFactory3*>(Factory3(first)));
+  auto* shared =
+      static_cast<iplug::IPlugVST3Factory*>(static_cast<IPluginFactory3*>(Factory3(first)));
   shared->release();
   const int before = shared->RefCount();
   IPluginFactory* second = GetPluginFactory();
@@ -84,16 +85,22 @@ TEST(Factory, LaterCallsShareTheFactoryWithOneMoreReference) {
 TEST(Factory, CreatesOneObjectBehindEveryInterface) {
   IPluginFactory* factory = GetPluginFactory();
   void* obj = nullptr;
-  ASSERT_EQ(factory->createInstance(reinterpret_cast<FIDString>(kClassIdBytes),
-                                    reinterpret_cast<FIDString>(Vst::IComponent::iid.toTUID()), &obj),
-            kResultOk);
+  ASSERT_EQ(
+      factory->createInstance(reinterpret_cast<FIDString>(kClassIdBytes),
+                              reinterpret_cast<FIDString>(Vst::IComponent::iid.toTUID()), &obj),
+      kResultOk);
   auto* component = static_cast<Vst::IComponent*>(obj);
   Vst::IAudioProcessor* processor = nullptr;
   Vst::IEditController* controller = nullptr;
   Vst::IMidiMapping* midi = nullptr;
-  EXPECT_EQ(component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor)), kResultOk);
-  EXPECT_EQ(component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller)), kResultOk);
-  EXPECT_EQ(component->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&midi)), kResultOk);
+  EXPECT_EQ(
+      component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor)),
+      kResultOk);
+  EXPECT_EQ(
+      component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller)),
+      kResultOk);
+  EXPECT_EQ(component->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&midi)),
+            kResultOk);
   ASSERT_TRUE(processor && controller && midi);
   // Back to FUnknown from two interfaces: the same object.
   FUnknown* a = nullptr;
@@ -118,13 +125,15 @@ TEST(Factory, RefusesOtherClassIdsAndInterfaces) {
   std::memcpy(otherId, kClassIdBytes, 16);
   otherId[15] ^= 1;
   void* obj = reinterpret_cast<void*>(1);
-  EXPECT_NE(factory->createInstance(reinterpret_cast<FIDString>(otherId),
-                                    reinterpret_cast<FIDString>(Vst::IComponent::iid.toTUID()), &obj),
-            kResultOk);
+  EXPECT_NE(
+      factory->createInstance(reinterpret_cast<FIDString>(otherId),
+                              reinterpret_cast<FIDString>(Vst::IComponent::iid.toTUID()), &obj),
+      kResultOk);
   EXPECT_EQ(obj, nullptr);
-  EXPECT_NE(factory->createInstance(reinterpret_cast<FIDString>(kClassIdBytes),
-                                    reinterpret_cast<FIDString>(IPluginFactory::iid.toTUID()), &obj),
-            kResultOk);
+  EXPECT_NE(
+      factory->createInstance(reinterpret_cast<FIDString>(kClassIdBytes),
+                              reinterpret_cast<FIDString>(IPluginFactory::iid.toTUID()), &obj),
+      kResultOk);
   EXPECT_EQ(obj, nullptr);
   factory->release();
 }

@@ -25,15 +25,14 @@ struct FakeTrack {
 
 MediaTrack* const kTrack = reinterpret_cast<MediaTrack*>(&gTrack);
 
-bool TrackString(MediaTrack* track, const char* key, char* text, bool set)
-{
-  if (track != kTrack || set || std::string(key) != "P_NAME" || !gTrack.nameCallSucceeds) return false;
+bool TrackString(MediaTrack* track, const char* key, char* text, bool set) {
+  if (track != kTrack || set || std::string(key) != "P_NAME" || !gTrack.nameCallSucceeds)
+    return false;
   std::snprintf(text, 512, "%s", gTrack.name.c_str());
   return true;
 }
 
-double TrackValue(MediaTrack* track, const char* key)
-{
+double TrackValue(MediaTrack* track, const char* key) {
   if (track != kTrack) return 0;
   if (std::string(key) == "IP_TRACKNUMBER") return gTrack.number;
   if (std::string(key) == "I_CUSTOMCOLOR") return gTrack.customColour;
@@ -41,8 +40,7 @@ double TrackValue(MediaTrack* track, const char* key)
 }
 
 // Native colours here are 0xBBGGRR, as on Windows.
-void ColourFromNative(int colour, int* red, int* green, int* blue)
-{
+void ColourFromNative(int colour, int* red, int* green, int* blue) {
   *red = colour & 0xFF;
   *green = (colour >> 8) & 0xFF;
   *blue = (colour >> 16) & 0xFF;
@@ -50,19 +48,19 @@ void ColourFromNative(int colour, int* red, int* green, int* blue)
 
 class TrackReaper : public qmtest::FakeReaper {
 public:
-  void* PLUGIN_API getReaperParent(uint32 w) override { return w == 1 && gTrack.exists ? kTrack : nullptr; }
+  void* PLUGIN_API getReaperParent(uint32 w) override {
+    return w == 1 && gTrack.exists ? kTrack : nullptr;
+  }
 };
 
 class IdleHandler : public testing::Test {
 protected:
   void SetUp() override { gTrack = FakeTrack{}; }
-  void TearDown() override
-  {
+  void TearDown() override {
     if (mInitialised) instance.plugin->terminate();
   }
 
-  void InsideReaper()
-  {
+  void InsideReaper() {
     mReaper.functions["GetSetMediaTrackInfo_String"] = reinterpret_cast<void*>(&TrackString);
     mReaper.functions["GetMediaTrackInfo_Value"] = reinterpret_cast<void*>(&TrackValue);
     mReaper.functions["ColorFromNative"] = reinterpret_cast<void*>(&ColourFromNative);
@@ -72,8 +70,7 @@ protected:
     mInitialised = true;
   }
 
-  void Channel(const std::string& name, int64 index, int64 argb)
-  {
+  void Channel(const std::string& name, int64 index, int64 argb) {
     qmtest::AttributeList list;
     Vst::TChar text[128];
     iplug::Utf8ToUtf16(text, 128, name.c_str());
@@ -84,8 +81,7 @@ protected:
   }
 
   // A current preset named Hall whose values are the present ones.
-  void CurrentPresetHall()
-  {
+  void CurrentPresetHall() {
     const std::vector<double> values = instance.plugin->GetParameterValues();
     StateChunkFields fields;
     fields.accent = instance.plugin->GetAccentScheme();
@@ -117,8 +113,7 @@ struct TitleCase {
 
 class IdleTitleTest : public IdleHandler, public testing::WithParamInterface<TitleCase> {};
 
-TEST_P(IdleTitleTest, TitleFromTheTrack)
-{
+TEST_P(IdleTitleTest, TitleFromTheTrack) {
   const TitleCase& c = GetParam();
   if (c.reaper) InsideReaper();
   gTrack.nameCallSucceeds = c.nameCallSucceeds;
@@ -135,12 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IdleTitleTest,
     testing::Values(TitleCase{"ReaperTrack", true, true, "Drums", 3.9, "Vocals", 2, "#3: Drums"},
                     TitleCase{"ReaperTrackWithoutName", true, true, "", 3, "Vocals", 2, "#3"},
-                    TitleCase{"ReaperNameCallFails", true, false, "Drums", 3, "Vocals", 2, "#2: Vocals"},
+                    TitleCase{"ReaperNameCallFails", true, false, "Drums", 3, "Vocals", 2,
+                              "#2: Vocals"},
                     TitleCase{"ChannelContext", false, true, "", 0, "Vocals", 2, "#2: Vocals"}),
     [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
-TEST_F(IdleHandler, AnEmptyTitleShowsTheProductName)
-{
+TEST_F(IdleHandler, AnEmptyTitleShowsTheProductName) {
   instance.OpenEditor();
   Channel("Vocals", 2, 0);
   Tick();
@@ -150,8 +145,7 @@ TEST_F(IdleHandler, AnEmptyTitleShowsTheProductName)
   EXPECT_STREQ(instance.title->GetStr(), "QUILLMERE");
 }
 
-TEST_F(IdleHandler, TheTitleIsKeptWhileTheEditorIsClosed)
-{
+TEST_F(IdleHandler, TheTitleIsKeptWhileTheEditorIsClosed) {
   Channel("Bass", 4, 0);
   Tick();
   EXPECT_EQ(instance.plugin->GetTrackTitle(), "#4: Bass");
@@ -167,8 +161,7 @@ struct ColourCase {
 
 class IdleColourTest : public IdleHandler, public testing::WithParamInterface<ColourCase> {};
 
-TEST_P(IdleColourTest, TrackColourAndRestyle)
-{
+TEST_P(IdleColourTest, TrackColourAndRestyle) {
   const ColourCase& c = GetParam();
   if (c.reaper) InsideReaper();
   gTrack.customColour = c.customColour;
@@ -191,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{"ReaperNonsenseValue", true, 1e300, 0, -1}),
     [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 
-TEST_F(IdleHandler, OtherAccentsIgnoreTheTrackColour)
-{
+TEST_F(IdleHandler, OtherAccentsIgnoreTheTrackColour) {
   StateChunkFields fields;
   fields.accent = kAccentBlue;
   instance.plugin->UnserializeState(qmtest::MakeChunk(fields), 0);
@@ -204,8 +196,7 @@ TEST_F(IdleHandler, OtherAccentsIgnoreTheTrackColour)
   EXPECT_EQ(instance.layouts, 1);
 }
 
-TEST_F(IdleHandler, ARestyleWhileClosedIsDropped)
-{
+TEST_F(IdleHandler, ARestyleWhileClosedIsDropped) {
   Channel("", 0, 0xFF2080C0);
   Tick();
   EXPECT_FALSE(instance.plugin->IsRestyleRequested());
@@ -223,8 +214,7 @@ struct ToleranceCase {
 
 class IdleToleranceTest : public IdleHandler, public testing::WithParamInterface<ToleranceCase> {};
 
-TEST_P(IdleToleranceTest, ModifiedBeyondTheRelativeTolerance)
-{
+TEST_P(IdleToleranceTest, ModifiedBeyondTheRelativeTolerance) {
   const ToleranceCase& c = GetParam();
   instance.plugin->GetParam(c.param)->Set(c.start);
   CurrentPresetHall();
@@ -239,23 +229,22 @@ TEST_P(IdleToleranceTest, ModifiedBeyondTheRelativeTolerance)
   EXPECT_EQ(instance.plugin->IsPresetModified(), c.modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IdleToleranceTest,
-                         testing::Values(ToleranceCase{"LargeValueSmallMove", kParamHighFreq, 5000, 0.004, false},
-                                         ToleranceCase{"LargeValueLargerMove", kParamHighFreq, 5000, 0.006, true},
-                                         ToleranceCase{"SmallValueTinyMove", kParamMix, 0.05, 0.000002, true},
-                                         ToleranceCase{"SmallValueTinierMove", kParamMix, 0.05, 0.0000009, false}),
-                         [](const testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdleToleranceTest,
+    testing::Values(ToleranceCase{"LargeValueSmallMove", kParamHighFreq, 5000, 0.004, false},
+                    ToleranceCase{"LargeValueLargerMove", kParamHighFreq, 5000, 0.006, true},
+                    ToleranceCase{"SmallValueTinyMove", kParamMix, 0.05, 0.000002, true},
+                    ToleranceCase{"SmallValueTinierMove", kParamMix, 0.05, 0.0000009, false}),
+    [](const testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.name); });
 
-TEST_F(IdleHandler, WithoutAPresetNameNothingCountsAsModified)
-{
+TEST_F(IdleHandler, WithoutAPresetNameNothingCountsAsModified) {
   Tick();
   instance.plugin->GetParam(kParamMix)->Set(3);
   Tick();
   EXPECT_FALSE(instance.plugin->IsPresetModified());
 }
 
-TEST_F(IdleHandler, TheScreenScaleFollowsTheOpenEditor)
-{
+TEST_F(IdleHandler, TheScreenScaleFollowsTheOpenEditor) {
   ig::IGraphics& ui = instance.OpenEditor();
   ui.SetPlatformWindowScale(1.5f);
   Tick();
@@ -265,8 +254,7 @@ TEST_F(IdleHandler, TheScreenScaleFollowsTheOpenEditor)
   EXPECT_FLOAT_EQ(instance.plugin->GetScreenScale(), 1.5f) << "kept while closed";
 }
 
-TEST_F(IdleHandler, TheStatusLineIsWrittenOncePerEditor)
-{
+TEST_F(IdleHandler, TheStatusLineIsWrittenOncePerEditor) {
   Tick(); // closed: nothing to write into
   instance.OpenEditor();
   Tick();
@@ -275,8 +263,7 @@ TEST_F(IdleHandler, TheStatusLineIsWrittenOncePerEditor)
   EXPECT_EQ(instance.status->setCount, 1);
 }
 
-TEST_F(IdleHandler, AQueuedSaveRunsOnceOnTheNextTick)
-{
+TEST_F(IdleHandler, AQueuedSaveRunsOnceOnTheNextTick) {
   instance.OpenEditor();
   RequestPresetSave(*instance.plugin, "Hall");
   RequestPresetSave(*instance.plugin, "Room");

@@ -46,8 +46,9 @@ TEST(Instance, ReaperIsLookedUpOnceBeforeTheFramework) {
     ASSERT_EQ(static_cast<IComponent*>(plug.p)->initialize(&host), kResultOk);
     ASSERT_EQ(static_cast<IEditController*>(plug.p)->initialize(&host), kResultOk);
     EXPECT_EQ(host.reaperQueries, 1);
-    EXPECT_EQ(reaper.requested, (std::vector<std::string>{"GetSetMediaTrackInfo_String", "GetMediaTrackInfo_Value",
-                                                           "ColorFromNative"}));
+    EXPECT_EQ(reaper.requested,
+              (std::vector<std::string>{"GetSetMediaTrackInfo_String", "GetMediaTrackInfo_Value",
+                                        "ColorFromNative"}));
     EXPECT_EQ(plug->GetHostName(), "Test host") << "the framework's initialisation ran too";
     plug->terminate();
     plug->terminate();
@@ -93,7 +94,8 @@ TEST_P(InstanceLayouts, OddBlocksAndBrokenInputNeverBreakTheOutput) {
     ASSERT_EQ(plug->process(rig.Data()), kResultOk) << frames;
     for (int ch = 0; ch < c.nOut; ++ch)
       for (int k = 0; k < frames; ++k)
-        ASSERT_TRUE(std::isfinite(rig.Output(ch, k))) << "frames " << frames << " ch " << ch << " k " << k;
+        ASSERT_TRUE(std::isfinite(rig.Output(ch, k)))
+            << "frames " << frames << " ch " << ch << " k " << k;
   }
   // The next clean block comes out clean and finite.
   qmtest::ProcessRig clean(c.nIn, c.nOut, 300, c.is64);
@@ -117,13 +119,14 @@ TEST_P(InstanceLayouts, OwnBypassPassesTheInputThrough) {
   ASSERT_EQ(plug->process(rig.data), kResultOk);
   for (int ch = 0; ch < c.nOut; ++ch)
     for (int k = 0; k < 700; ++k)
-      ASSERT_EQ(rig.Output(ch, k), rig.Input(std::min(ch, c.nIn - 1), k)) << "ch " << ch << " k " << k;
+      ASSERT_EQ(rig.Output(ch, k), rig.Input(std::min(ch, c.nIn - 1), k))
+          << "ch " << ch << " k " << k;
   plug->terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Quillmere, InstanceLayouts,
-                         ::testing::Values(LayoutCase{1, 1, false}, LayoutCase{1, 2, true}, LayoutCase{2, 2, false},
-                                           LayoutCase{2, 2, true}));
+                         ::testing::Values(LayoutCase{1, 1, false}, LayoutCase{1, 2, true},
+                                           LayoutCase{2, 2, false}, LayoutCase{2, 2, true}));
 
 TEST(Instance, StateRoundTripsAcrossInstances) {
   qmtest::Instance a;
@@ -166,7 +169,8 @@ TEST(Instance, GarbageStateNeverBreaksTheInstance) {
       inputs.push_back(bytes);
     }
   }
-  for (size_t cut = 0; cut < good.size(); cut += 7) inputs.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+  for (size_t cut = 0; cut < good.size(); cut += 7)
+    inputs.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
   for (int i = 0; i < 50; ++i) {
     std::vector<uint8_t> flipped = good;
     flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);

@@ -33,8 +33,8 @@ TEST(Lookups, CurrentModelRow) {
   struct Case {
     int model, variant, row;
   };
-  const Case cases[] = {{0, 1, 0}, {0, 2, 1}, {0, 3, 2}, {1, 1, 3}, {1, 3, 5}, {2, 1, 6},
-                        {2, 3, 8}, {3, 1, 9}, {3, 2, 9}, {3, 3, 9}};
+  const Case cases[] = {{0, 1, 0}, {0, 2, 1}, {0, 3, 2}, {1, 1, 3}, {1, 3, 5},
+                        {2, 1, 6}, {2, 3, 8}, {3, 1, 9}, {3, 2, 9}, {3, 3, 9}};
   qmtest::Instance plug;
   for (const Case& c : cases) {
     plug->GetParam(kParamModel)->Set(c.model);
@@ -79,7 +79,9 @@ TEST(Lookups, SyncedDecayMultiplier) {
     SetTransport(*plug, c.tempo, c.numerator, c.denominator);
     const double expected = std::clamp(c.seconds / kPlateK, lo, hi);
     EXPECT_NEAR(plug->GetEffectiveDecayMultiplier(), expected, 1e-12) << c.what;
-    EXPECT_NEAR(plug->GetEffectiveDecayMultiplier() * kPlateK, std::clamp(c.seconds, 0.1, 16.0), 1e-9) << c.what;
+    EXPECT_NEAR(plug->GetEffectiveDecayMultiplier() * kPlateK, std::clamp(c.seconds, 0.1, 16.0),
+                1e-9)
+        << c.what;
   }
 }
 
@@ -119,8 +121,9 @@ TEST(Lookups, OutputDecibelText) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{0, "0.0 dB"}, Case{0.04, "0.0 dB"}, Case{-0.04, "0.0 dB"}, Case{0.05, "+0.1 dB"},
-                        Case{3, "+3.0 dB"}, Case{-12.5, "-12.5 dB"}, Case{-24, "-24.0 dB"}}) {
+  for (const Case& c :
+       {Case{0, "0.0 dB"}, Case{0.04, "0.0 dB"}, Case{-0.04, "0.0 dB"}, Case{0.05, "+0.1 dB"},
+        Case{3, "+3.0 dB"}, Case{-12.5, "-12.5 dB"}, Case{-24, "-24.0 dB"}}) {
     std::string text;
     FormatOutputDb(c.value, text);
     EXPECT_EQ(text, c.text) << c.value;
@@ -129,12 +132,14 @@ TEST(Lookups, OutputDecibelText) {
 
 TEST(Lookups, OutputGuardSwitchFromTheEnvironment) {
   const char* saved = std::getenv("TALLOWMOOR_OUTPUT_GUARD");
-  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  const std::optional<std::string> previous =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
   struct Case {
     const char* value; // null: unset
     bool enabled;
   };
-  for (const Case& c : {Case{"off", false}, Case{"OFF", true}, Case{"", true}, Case{"0", true}, Case{nullptr, true}}) {
+  for (const Case& c : {Case{"off", false}, Case{"OFF", true}, Case{"", true}, Case{"0", true},
+                        Case{nullptr, true}}) {
     if (c.value)
       setenv("TALLOWMOOR_OUTPUT_GUARD", c.value, 1);
     else

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -21,11 +21,9 @@ struct Block {
   std::vector<std::vector<double>> data;
   std::vector<double*> pointers;
 
-  Block(int channels, int frames, double base) : data(channels, std::vector<double>(frames))
-  {
+  Block(int channels, int frames, double base) : data(channels, std::vector<double>(frames)) {
     for (int c = 0; c < channels; ++c) {
-      for (int k = 0; k < frames; ++k)
-        data[c][k] = base + 100.0 * c + k;
+      for (int k = 0; k < frames; ++k) data[c][k] = base + 100.0 * c + k;
       pointers.push_back(data[c].data());
     }
   }
@@ -33,8 +31,7 @@ struct Block {
   const double* const* In() const { return pointers.data(); }
 };
 
-OutputGuard PreparedGuard(int frames, int channels)
-{
+OutputGuard PreparedGuard(int frames, int channels) {
   OutputGuard guard;
   guard.enabled = true;
   GuardSizeCapture(guard, frames, channels);
@@ -43,17 +40,14 @@ OutputGuard PreparedGuard(int frames, int channels)
 
 class EnvironmentValue {
 public:
-  explicit EnvironmentValue(const std::optional<std::string>& value)
-  {
-    if (const char* old = std::getenv(kName))
-      mSaved = old;
+  explicit EnvironmentValue(const std::optional<std::string>& value) {
+    if (const char* old = std::getenv(kName)) mSaved = old;
     if (value)
       setenv(kName, value->c_str(), 1);
     else
       unsetenv(kName);
   }
-  ~EnvironmentValue()
-  {
+  ~EnvironmentValue() {
     if (mSaved)
       setenv(kName, mSaved->c_str(), 1);
     else
@@ -65,8 +59,7 @@ private:
   std::optional<std::string> mSaved;
 };
 
-TEST(OutputGuard, OnlyTheExactWordOffSwitchesItOff)
-{
+TEST(OutputGuard, OnlyTheExactWordOffSwitchesItOff) {
   struct Case {
     std::optional<std::string> value;
     bool enabled;
@@ -75,12 +68,12 @@ TEST(OutputGuard, OnlyTheExactWordOffSwitchesItOff)
                         {"", true},           {"0", true},    {"off ", true}};
   for (const Case& c : cases) {
     EnvironmentValue env(c.value);
-    EXPECT_EQ(OutputGuardEnabledFromEnvironment(), c.enabled) << (c.value ? "'" + *c.value + "'" : "unset");
+    EXPECT_EQ(OutputGuardEnabledFromEnvironment(), c.enabled)
+        << (c.value ? "'" + *c.value + "'" : "unset");
   }
 }
 
-TEST(OutputGuard, SizingTakesNewCapacitiesAndDropsTheCapture)
-{
+TEST(OutputGuard, SizingTakesNewCapacitiesAndDropsTheCapture) {
   OutputGuard guard = PreparedGuard(64, 2);
   EXPECT_EQ(guard.buffer.size(), 128u);
   Block input(2, 64, 0.0);
@@ -96,8 +89,7 @@ TEST(OutputGuard, SizingTakesNewCapacitiesAndDropsTheCapture)
   EXPECT_EQ(guard.capturedFrames, 0);
 }
 
-TEST(OutputGuard, OneNonNumberInAStereoBlockRestoresBothChannelsFromTheInput)
-{
+TEST(OutputGuard, OneNonNumberInAStereoBlockRestoresBothChannelsFromTheInput) {
   OutputGuard guard = PreparedGuard(256, 2);
   Block input(2, 200, 1.0);
   GuardCaptureInput(guard, input.In(), 2, 200);
@@ -109,20 +101,17 @@ TEST(OutputGuard, OneNonNumberInAStereoBlockRestoresBothChannelsFromTheInput)
   EXPECT_TRUE(OutputIsFinite(output.In(), 2, 200));
 }
 
-TEST(OutputGuard, InPlaceBuffersAreRestoredFromTheCaptureNotFromTheOutput)
-{
+TEST(OutputGuard, InPlaceBuffersAreRestoredFromTheCaptureNotFromTheOutput) {
   OutputGuard guard = PreparedGuard(32, 2);
   Block io(2, 32, 3.0);
   const Block original = io;
   GuardCaptureInput(guard, io.In(), 2, 32);
-  for (auto& channel : io.data)
-    std::fill(channel.begin(), channel.end(), kInf);
+  for (auto& channel : io.data) std::fill(channel.begin(), channel.end(), kInf);
   GuardRestoreOutput(guard, io.Out(), 2, 32);
   EXPECT_EQ(io.data, original.data);
 }
 
-TEST(OutputGuard, MonoInputFeedsEveryOutputChannel)
-{
+TEST(OutputGuard, MonoInputFeedsEveryOutputChannel) {
   OutputGuard guard = PreparedGuard(64, 1);
   Block input(1, 64, 7.0);
   GuardCaptureInput(guard, input.In(), 1, 64);
@@ -132,8 +121,7 @@ TEST(OutputGuard, MonoInputFeedsEveryOutputChannel)
   EXPECT_EQ(output.data[1], input.data[0]);
 }
 
-TEST(OutputGuard, BadCapturedSamplesAreRestoredAsSilence)
-{
+TEST(OutputGuard, BadCapturedSamplesAreRestoredAsSilence) {
   OutputGuard guard = PreparedGuard(8, 2);
   Block input(2, 8, 1.0);
   input.data[0][2] = kNaN;
@@ -149,8 +137,7 @@ TEST(OutputGuard, BadCapturedSamplesAreRestoredAsSilence)
     }
 }
 
-TEST(OutputGuard, TheFloatRangeIsTheLimit)
-{
+TEST(OutputGuard, TheFloatRangeIsTheLimit) {
   struct Case {
     double sample;
     bool good;
@@ -173,8 +160,7 @@ TEST(OutputGuard, TheFloatRangeIsTheLimit)
   }
 }
 
-TEST(OutputGuard, UncapturedBlocksAreRestoredAsSilence)
-{
+TEST(OutputGuard, UncapturedBlocksAreRestoredAsSilence) {
   Block input(2, 64, 1.0);
   struct Case {
     const char* name;
@@ -197,13 +183,11 @@ TEST(OutputGuard, UncapturedBlocksAreRestoredAsSilence)
     Block output(2, 64, kNaN);
     GuardRestoreOutput(guard, output.Out(), 2, c.restoreFrames);
     for (int ch = 0; ch < 2; ++ch)
-      for (int k = 0; k < c.restoreFrames; ++k)
-        ASSERT_EQ(output.data[ch][k], 0.0) << c.name;
+      for (int k = 0; k < c.restoreFrames; ++k) ASSERT_EQ(output.data[ch][k], 0.0) << c.name;
   }
 }
 
-TEST(OutputGuard, CaptureTakesAtMostTheChannelsItHasRoomFor)
-{
+TEST(OutputGuard, CaptureTakesAtMostTheChannelsItHasRoomFor) {
   OutputGuard guard = PreparedGuard(16, 2);
   Block input(3, 16, 1.0);
   GuardCaptureInput(guard, input.In(), 3, 16);
@@ -216,8 +200,7 @@ TEST(OutputGuard, CaptureTakesAtMostTheChannelsItHasRoomFor)
   EXPECT_EQ(guard.capturedChannels, 0);
 }
 
-TEST(CopyInputToOutput, CopiesChannelsAndRepeatsTheFirstOnExtraOutputs)
-{
+TEST(CopyInputToOutput, CopiesChannelsAndRepeatsTheFirstOnExtraOutputs) {
   struct Case {
     const char* name;
     int nIn;
@@ -225,8 +208,9 @@ TEST(CopyInputToOutput, CopiesChannelsAndRepeatsTheFirstOnExtraOutputs)
     bool noInputArray;
   };
   const Case cases[] = {
-      {"stereo to stereo", 2, 2, false}, {"mono to stereo", 1, 2, false}, {"stereo to mono", 2, 1, false},
-      {"no input channel", 0, 2, false}, {"no input array", 2, 2, true},  {"mono to four", 1, 4, false},
+      {"stereo to stereo", 2, 2, false}, {"mono to stereo", 1, 2, false},
+      {"stereo to mono", 2, 1, false},   {"no input channel", 0, 2, false},
+      {"no input array", 2, 2, true},    {"mono to four", 1, 4, false},
   };
   for (const Case& c : cases) {
     Block input(std::max(c.nIn, 1), 40, 1.0);
@@ -241,8 +225,7 @@ TEST(CopyInputToOutput, CopiesChannelsAndRepeatsTheFirstOnExtraOutputs)
   }
 }
 
-TEST(CopyInputToOutput, SameAndOverlappingBuffersCopyAsIfSeparate)
-{
+TEST(CopyInputToOutput, SameAndOverlappingBuffersCopyAsIfSeparate) {
   Block io(2, 32, 1.0);
   const Block original = io;
   CopyInputToOutput(io.In(), 2, io.Out(), 2, 32);
@@ -251,8 +234,7 @@ TEST(CopyInputToOutput, SameAndOverlappingBuffersCopyAsIfSeparate)
   // An output that starts inside its own input, both ways round.
   for (int shift : {5, -5}) {
     std::vector<double> memory(100);
-    for (int k = 0; k < 100; ++k)
-      memory[k] = k;
+    for (int k = 0; k < 100; ++k) memory[k] = k;
     const double* in[1] = {memory.data() + 50};
     double* out[1] = {memory.data() + 50 + shift};
     CopyInputToOutput(in, 1, out, 1, 20);
@@ -261,8 +243,7 @@ TEST(CopyInputToOutput, SameAndOverlappingBuffersCopyAsIfSeparate)
   }
 }
 
-TEST(CopyInputToOutput, NothingHappensWithoutFramesOrOutputs)
-{
+TEST(CopyInputToOutput, NothingHappensWithoutFramesOrOutputs) {
   Block input(2, 8, 1.0);
   Block output(2, 8, -1.0);
   const Block untouched = output;
@@ -272,8 +253,7 @@ TEST(CopyInputToOutput, NothingHappensWithoutFramesOrOutputs)
   EXPECT_EQ(output.data, untouched.data);
 }
 
-TEST(OutputGuard, AudioThreadCallsAllocateNothing)
-{
+TEST(OutputGuard, AudioThreadCallsAllocateNothing) {
   OutputGuard guard = PreparedGuard(512, 2);
   Block input(2, 512, 1.0);
   Block output(2, 512, 0.0);

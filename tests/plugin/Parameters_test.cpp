@@ -46,13 +46,15 @@ const ParamRow kRows[] = {
 };
 
 double OracleNormalized(const ParamRow& row, double plain) {
-  if (row.shape == kExp) return std::log(plain / row.minValue) / std::log(row.maxValue / row.minValue);
+  if (row.shape == kExp)
+    return std::log(plain / row.minValue) / std::log(row.maxValue / row.minValue);
   return (plain - row.minValue) / (row.maxValue - row.minValue);
 }
 
 std::string Text(Quillmere& plug, int id, double plain) {
   String128 text{};
-  EXPECT_EQ(plug.getParamStringByValue(static_cast<ParamID>(id), plug.plainParamToNormalized(id, plain), text),
+  EXPECT_EQ(plug.getParamStringByValue(static_cast<ParamID>(id),
+                                       plug.plainParamToNormalized(id, plain), text),
             kResultOk);
   return qmtest::ToUtf8(text);
 }
@@ -69,7 +71,8 @@ TEST(Parameters, PublishedTableInIndexOrder) {
     EXPECT_EQ(qmtest::ToUtf8(info.title), row.title);
     EXPECT_EQ(qmtest::ToUtf8(info.units), row.units) << row.title;
     EXPECT_EQ(info.stepCount, row.stepCount) << row.title;
-    EXPECT_NEAR(info.defaultNormalizedValue, OracleNormalized(row, row.defaultValue), 1e-12) << row.title;
+    EXPECT_NEAR(info.defaultNormalizedValue, OracleNormalized(row, row.defaultValue), 1e-12)
+        << row.title;
     EXPECT_TRUE(info.flags & ParameterInfo::kCanAutomate) << row.title;
     EXPECT_DOUBLE_EQ(plug->GetParam(row.index)->Value(), row.defaultValue) << row.title;
   }
@@ -85,9 +88,11 @@ TEST(Parameters, ContinuousShapesRoundTrip) {
     if (row.shape == kStepped) continue;
     for (double p : {0.0, 0.1, 0.5, 0.77, 1.0}) {
       const double plain = plug->normalizedParamToPlain(row.index, p);
-      const double expected = row.shape == kExp ? row.minValue * std::pow(row.maxValue / row.minValue, p)
-                                                : row.minValue + p * (row.maxValue - row.minValue);
-      EXPECT_NEAR(plain, expected, 1e-9 * std::max(1.0, std::fabs(expected))) << row.title << " p " << p;
+      const double expected = row.shape == kExp
+                                  ? row.minValue * std::pow(row.maxValue / row.minValue, p)
+                                  : row.minValue + p * (row.maxValue - row.minValue);
+      EXPECT_NEAR(plain, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+          << row.title << " p " << p;
       EXPECT_NEAR(plug->plainParamToNormalized(row.index, plain), p, 1e-12) << row.title;
     }
   }
@@ -104,19 +109,39 @@ struct TextCase {
 TEST(Parameters, DisplayTexts) {
   qmtest::Instance plug;
   const TextCase cases[] = {
-      {kParamBypass, 0, "off"},       {kParamBypass, 1, "on"},         {kParamModel, 0, "Plate"},
-      {kParamModel, 3, "Special"},    {kParamVariant, 2, "2"},         {kParamMix, 35, "35.0"},
-      {kParamPreDelay, 12.34, "12.3"}, {kParamSync, 1, "on"},          {kParamPreDelayNote, 0, "0 ms"},
-      {kParamPreDelayNote, 2, "1/32T"}, {kParamPreDelayNote, 11, "1/4"}, {kParamLowFreq, 200, "200"},
-      {kParamLowGain, -3.25, "-3.2"},  {kParamMidQ, 1, "1.00"},        {kParamWidth, -100, "-100"},
-      {kParamDuck, 0, "Off"},         {kParamDuck, 6, "6.0"},          {kParamDuckRelease, 400, "400"},
-      {kParamDecayNote, 7, "1/2"},    {kParamDecayNote, 9, "1 bar T"}, {kParamDecayNote, 13, "4 bars"},
-      {kParamOutput, 0, "0.0 dB"},    {kParamOutput, 3, "+3.0 dB"},    {kParamOutput, -12.5, "-12.5 dB"},
-      {kParamOutput, -24, "-24.0 dB"}, {kParamOutput, 24, "+24.0 dB"},
+      {kParamBypass, 0, "off"},
+      {kParamBypass, 1, "on"},
+      {kParamModel, 0, "Plate"},
+      {kParamModel, 3, "Special"},
+      {kParamVariant, 2, "2"},
+      {kParamMix, 35, "35.0"},
+      {kParamPreDelay, 12.34, "12.3"},
+      {kParamSync, 1, "on"},
+      {kParamPreDelayNote, 0, "0 ms"},
+      {kParamPreDelayNote, 2, "1/32T"},
+      {kParamPreDelayNote, 11, "1/4"},
+      {kParamLowFreq, 200, "200"},
+      {kParamLowGain, -3.25, "-3.2"},
+      {kParamMidQ, 1, "1.00"},
+      {kParamWidth, -100, "-100"},
+      {kParamDuck, 0, "Off"},
+      {kParamDuck, 6, "6.0"},
+      {kParamDuckRelease, 400, "400"},
+      {kParamDecayNote, 7, "1/2"},
+      {kParamDecayNote, 9, "1 bar T"},
+      {kParamDecayNote, 13, "4 bars"},
+      {kParamOutput, 0, "0.0 dB"},
+      {kParamOutput, 3, "+3.0 dB"},
+      {kParamOutput, -12.5, "-12.5 dB"},
+      {kParamOutput, -24, "-24.0 dB"},
+      {kParamOutput, 24, "+24.0 dB"},
       // Plate, first variant: k = 1.7322 s.
-      {kParamDecay, 1, "1.73 s"},     {kParamDecay, 25, "16.00 s"},    {kParamDecay, 0.04, "0.10 s"},
+      {kParamDecay, 1, "1.73 s"},
+      {kParamDecay, 25, "16.00 s"},
+      {kParamDecay, 0.04, "0.10 s"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(Text(*plug, c.index, c.plain), c.text) << "param " << c.index;
+  for (const TextCase& c : cases)
+    EXPECT_EQ(Text(*plug, c.index, c.plain), c.text) << "param " << c.index;
 }
 
 TEST(Parameters, DecayTextFollowsTheModelRow) {
@@ -144,7 +169,9 @@ TEST(Parameters, TypedTextsMapToValues) {
     TChar typed[32];
     iplug::Utf8ToUtf16(typed, 32, t.text);
     ParamValue normalized = -1;
-    ASSERT_EQ(plug->getParamValueByString(static_cast<ParamID>(t.index), typed, normalized), kResultOk) << t.text;
+    ASSERT_EQ(plug->getParamValueByString(static_cast<ParamID>(t.index), typed, normalized),
+              kResultOk)
+        << t.text;
     EXPECT_NEAR(plug->normalizedParamToPlain(t.index, normalized), t.plain, 1e-9) << t.text;
   }
 }

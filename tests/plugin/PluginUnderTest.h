@@ -13,8 +13,8 @@
 #include "framework/graphics/IGraphics.h"
 #include "plugin/Quillmere.h"
 #include "plugin/StateChunk.h"
-#include "support/ScratchData.h"
-#include "support/TempFolder.h"
+#include "tests/support/ScratchData.h"
+#include "tests/support/TempFolder.h"
 
 namespace qmtest {
 
@@ -42,7 +42,8 @@ public:
   PluginUnderTest() {
     KeepPlugInDataUnder(mFolder.Path(), "maker");
     plugin = std::make_unique<Quillmere>(iplug::InstanceInfo{});
-    plugin->mPresetMessageBoxHook = [this](const std::string& text, const char* title, ig::EMsgBoxType type) {
+    plugin->mPresetMessageBoxHook = [this](const std::string& text, const char* title,
+                                           ig::EMsgBoxType type) {
       messages.push_back({text, title, type});
       return type == ig::kMB_YESNO ? answer : ig::kOK;
     };
@@ -54,7 +55,9 @@ public:
   PluginUnderTest(const PluginUnderTest&) = delete;
   PluginUnderTest& operator=(const PluginUnderTest&) = delete;
 
-  std::filesystem::path PresetsFolder() const { return mFolder.Path() / "data" / "Quillmere" / "Presets"; }
+  std::filesystem::path PresetsFolder() const {
+    return mFolder.Path() / "data" / "Quillmere" / "Presets";
+  }
 
   // A headless editor at the design size and the given draw scale.
   ig::IGraphics& OpenEditor(float drawScale = 1.f) {

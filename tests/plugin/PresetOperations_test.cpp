@@ -15,16 +15,14 @@ using qmtest::PluginUnderTest;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
+std::string FileText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-const PresetRecord* Find(const std::vector<PresetRecord>& list, const std::string& name)
-{
+const PresetRecord* Find(const std::vector<PresetRecord>& list, const std::string& name) {
   for (const PresetRecord& record : list)
     if (record.name == name) return &record;
   return nullptr;
@@ -37,14 +35,15 @@ protected:
   void Tick() { plugin().OnIdle(); }
   void SetMix(double value) { plugin().GetParam(kParamMix)->Set(value); }
   double Mix() { return plugin().GetParam(kParamMix)->Value(); }
-  void ExpectNoMessages() { EXPECT_TRUE(instance.messages.empty()) << instance.messages.front().text; }
+  void ExpectNoMessages() {
+    EXPECT_TRUE(instance.messages.empty()) << instance.messages.front().text;
+  }
 
   PluginUnderTest instance;
   ig::IGraphics* ui = nullptr;
 };
 
-TEST_F(PresetOperations, SaveListLoadModifyAndSaveAgainWithoutAQuestion)
-{
+TEST_F(PresetOperations, SaveListLoadModifyAndSaveAgainWithoutAQuestion) {
   SetMix(40);
   RequestPresetSave(plugin(), "Hall");
   ExpectNoMessages();
@@ -77,8 +76,7 @@ TEST_F(PresetOperations, SaveListLoadModifyAndSaveAgainWithoutAQuestion)
   EXPECT_DOUBLE_EQ(Mix(), 55);
 }
 
-TEST_F(PresetOperations, SavingOverAnotherPresetAsksOnTheNextTick)
-{
+TEST_F(PresetOperations, SavingOverAnotherPresetAsksOnTheNextTick) {
   SetMix(40);
   RequestPresetSave(plugin(), "Hall");
   SetMix(60);
@@ -117,8 +115,7 @@ TEST_F(PresetOperations, SavingOverAnotherPresetAsksOnTheNextTick)
   EXPECT_DOUBLE_EQ(Mix(), 80);
 }
 
-TEST_F(PresetOperations, OnlyTheLaterOfTwoQueuedSavesIsDone)
-{
+TEST_F(PresetOperations, OnlyTheLaterOfTwoQueuedSavesIsDone) {
   RequestPresetSave(plugin(), "Hall");
   RequestPresetSave(plugin(), "Room");
   RequestPresetSave(plugin(), "Plate"); // current: Plate
@@ -131,8 +128,7 @@ TEST_F(PresetOperations, OnlyTheLaterOfTwoQueuedSavesIsDone)
   EXPECT_EQ(plugin().CurrentPresetName(), "Room");
 }
 
-TEST_F(PresetOperations, NamesAreTrimmedAndBlankNamesDoNothing)
-{
+TEST_F(PresetOperations, NamesAreTrimmedAndBlankNamesDoNothing) {
   RequestPresetSave(plugin(), "  Hall\t ");
   EXPECT_EQ(plugin().CurrentPresetName(), "Hall");
   ASSERT_NE(Find(plugin().ListUserPresets(), "Hall"), nullptr);
@@ -142,13 +138,15 @@ TEST_F(PresetOperations, NamesAreTrimmedAndBlankNamesDoNothing)
   ExpectNoMessages();
 }
 
-TEST_F(PresetOperations, NamesNeverWriteOutsideTheFolder)
-{
-  for (const char* name : {"../escape", "a/b:c", "..", "/etc/passwd", "con", "bad\x01" "byte"})
+TEST_F(PresetOperations, NamesNeverWriteOutsideTheFolder) {
+  for (const char* name : {"../escape", "a/b:c", "..", "/etc/passwd", "con",
+                           "bad\x01"
+                           "byte"})
     RequestPresetSave(plugin(), name);
   ExpectNoMessages();
   EXPECT_EQ(plugin().ListUserPresets().size(), 6u);
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(instance.PresetsFolder().parent_path().parent_path())) {
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(instance.PresetsFolder().parent_path().parent_path())) {
     if (!entry.is_regular_file()) continue;
     EXPECT_EQ(entry.path().parent_path(), instance.PresetsFolder()) << entry.path();
   }
@@ -160,8 +158,7 @@ TEST_F(PresetOperations, NamesNeverWriteOutsideTheFolder)
   EXPECT_EQ(instance.messages[0].text.rfind("Could not save the preset: ", 0), 0u);
 }
 
-TEST_F(PresetOperations, AFailedWriteReportsThePathAndPutsTheCurrentPresetBack)
-{
+TEST_F(PresetOperations, AFailedWriteReportsThePathAndPutsTheCurrentPresetBack) {
   RequestPresetSave(plugin(), "Hall");
   Tick();
   SetMix(12);
@@ -173,8 +170,8 @@ TEST_F(PresetOperations, AFailedWriteReportsThePathAndPutsTheCurrentPresetBack)
 
   RequestPresetSave(plugin(), "Room");
   ASSERT_EQ(instance.messages.size(), 1u);
-  EXPECT_EQ(instance.messages[0].text,
-            "Could not save the preset: could not write " + (instance.PresetsFolder() / "Room.qmpreset").string());
+  EXPECT_EQ(instance.messages[0].text, "Could not save the preset: could not write " +
+                                           (instance.PresetsFolder() / "Room.qmpreset").string());
   EXPECT_EQ(instance.messages[0].title, "Save preset");
   EXPECT_EQ(instance.messages[0].type, ig::kMB_OK);
   EXPECT_EQ(plugin().CurrentPresetName(), "Hall");
@@ -184,8 +181,7 @@ TEST_F(PresetOperations, AFailedWriteReportsThePathAndPutsTheCurrentPresetBack)
   EXPECT_TRUE(plugin().IsPresetModified()) << "the carry survives the next baseline";
 }
 
-TEST_F(PresetOperations, LoadingAVanishedOrForeignFileReportsAndChangesNothing)
-{
+TEST_F(PresetOperations, LoadingAVanishedOrForeignFileReportsAndChangesNothing) {
   RequestPresetSave(plugin(), "Hall");
   SetMix(33);
   const std::vector<PresetRecord> list = plugin().ListUserPresets();
@@ -193,15 +189,18 @@ TEST_F(PresetOperations, LoadingAVanishedOrForeignFileReportsAndChangesNothing)
   fs::remove(list[0].path);
   plugin().TryLoadUserPreset(list[0]);
   ASSERT_EQ(instance.messages.size(), 1u);
-  EXPECT_EQ(instance.messages[0].text, "Could not load the preset: not a Quillmere preset: Hall.qmpreset");
+  EXPECT_EQ(instance.messages[0].text,
+            "Could not load the preset: not a Quillmere preset: Hall.qmpreset");
   EXPECT_EQ(instance.messages[0].title, "Load preset");
 
   // Well-formed base64 that is no state chunk.
   const unsigned char bytes[] = {'h', 'e', 'l', 'l', 'o', '!'};
-  std::ofstream(list[0].path) << "Quillmere preset 1\nname=Hall\nstate=" << Base64Encode(bytes) << "\n";
+  std::ofstream(list[0].path) << "Quillmere preset 1\nname=Hall\nstate=" << Base64Encode(bytes)
+                              << "\n";
   plugin().TryLoadUserPreset(list[0]);
   ASSERT_EQ(instance.messages.size(), 2u);
-  EXPECT_EQ(instance.messages[1].text, "Could not load the preset: it does not hold a Quillmere state.");
+  EXPECT_EQ(instance.messages[1].text,
+            "Could not load the preset: it does not hold a Quillmere state.");
   EXPECT_DOUBLE_EQ(Mix(), 33);
 
   // A chunk whose values end early.
@@ -215,8 +214,7 @@ TEST_F(PresetOperations, LoadingAVanishedOrForeignFileReportsAndChangesNothing)
   EXPECT_EQ(plugin().CurrentPresetName(), "Hall");
 }
 
-TEST_F(PresetOperations, LoadedNameComesFromTheFileAndTheHostHearsEveryParameter)
-{
+TEST_F(PresetOperations, LoadedNameComesFromTheFileAndTheHostHearsEveryParameter) {
   RequestPresetSave(plugin(), "Hall");
   const fs::path path = instance.PresetsFolder() / "Hall.qmpreset";
   std::string text = FileText(path);
@@ -234,8 +232,7 @@ TEST_F(PresetOperations, LoadedNameComesFromTheFileAndTheHostHearsEveryParameter
   plugin().setComponentHandler(nullptr);
 }
 
-TEST_F(PresetOperations, DeletingKeepsTheCurrentPresetAndReportsAMissingFile)
-{
+TEST_F(PresetOperations, DeletingKeepsTheCurrentPresetAndReportsAMissingFile) {
   RequestPresetSave(plugin(), "Hall");
   const PresetRecord record = plugin().ListUserPresets()[0];
   plugin().TryDeletePreset(record);
@@ -244,12 +241,12 @@ TEST_F(PresetOperations, DeletingKeepsTheCurrentPresetAndReportsAMissingFile)
   EXPECT_EQ(plugin().CurrentPresetName(), "Hall");
   plugin().TryDeletePreset(record);
   ASSERT_EQ(instance.messages.size(), 1u);
-  EXPECT_EQ(instance.messages[0].text, "Could not delete the preset: could not delete Hall.qmpreset");
+  EXPECT_EQ(instance.messages[0].text,
+            "Could not delete the preset: could not delete Hall.qmpreset");
   EXPECT_EQ(instance.messages[0].title, "Delete preset");
 }
 
-TEST_F(PresetOperations, TheFactoryListIsEmpty)
-{
+TEST_F(PresetOperations, TheFactoryListIsEmpty) {
   EXPECT_TRUE(FactoryPresets().empty());
   EXPECT_TRUE(FactoryPresetNames().empty());
   SetMix(21);
@@ -268,8 +265,7 @@ struct WindowCase {
 
 class PresetWindowTest : public testing::TestWithParam<WindowCase> {};
 
-TEST_P(PresetWindowTest, AStoredSizeSetsTheWindowScale)
-{
+TEST_P(PresetWindowTest, AStoredSizeSetsTheWindowScale) {
   const WindowCase& c = GetParam();
   PluginUnderTest instance;
   ig::IGraphics& ui = instance.OpenEditor(1.f);
@@ -280,7 +276,8 @@ TEST_P(PresetWindowTest, AStoredSizeSetsTheWindowScale)
   fields.accent = kAccentDawColor;
   fields.values = values;
   const iplug::IByteChunk chunk = qmtest::MakeChunk(fields);
-  PresetRecord record{"Sized", std::vector<unsigned char>(chunk.GetData(), chunk.GetData() + chunk.Size()), {}};
+  PresetRecord record{
+      "Sized", std::vector<unsigned char>(chunk.GetData(), chunk.GetData() + chunk.Size()), {}};
   instance.plugin->LoadPresetState(record, c.factory);
   EXPECT_NEAR(ui.GetDrawScale(), c.expectedDrawScale, 1e-6);
 }
@@ -290,10 +287,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresetWindowTest,
                                          WindowCase{"CloseEnough", 545, 609, false, 1.f},
                                          WindowCase{"FactoryNever", 813, 909, true, 1.f},
                                          WindowCase{"NoStoredSize", 0, 606, false, 1.f}),
-                         [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<WindowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST(PresetOperationsClosedEditor, FailuresAreSilentAndAQuestionDropsTheSave)
-{
+TEST(PresetOperationsClosedEditor, FailuresAreSilentAndAQuestionDropsTheSave) {
   PluginUnderTest instance;
   Quillmere& plugin = *instance.plugin;
   RequestPresetSave(plugin, "Hall");

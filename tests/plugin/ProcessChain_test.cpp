@@ -18,8 +18,8 @@
 #include "engine/DecayRules.h"
 #include "engine/ModelTable.h"
 #include "plugin/Quillmere.h"
-#include "support/AllocationCounter.h"
-#include "support/ScratchData.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchData.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -31,7 +31,8 @@ constexpr double kMinusThreeDb = 0.7071067811865476;
 
 void KeepAtHome() {
   static const bool done = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
     qmtest::KeepPlugInDataUnder(root);
     return true;
   }();
@@ -46,9 +47,10 @@ using PlugPtr = std::unique_ptr<Quillmere, Release>;
 // One instance with its host-side buffers (64-bit), prepared for nIn -> nOut.
 class Chain {
 public:
-  Chain(int nIn, int nOut, int maxBlock, int32 mode, const std::vector<std::pair<int, double>>& params = {},
+  Chain(int nIn, int nOut, int maxBlock, int32 mode,
+        const std::vector<std::pair<int, double>>& params = {},
         const std::function<void(Quillmere&)>& configure = {})
-      : mMaxBlock(maxBlock), mNIn(nIn), mNOut(nOut), mMode(mode) {
+    : mMaxBlock(maxBlock), mNIn(nIn), mNOut(nOut), mMode(mode) {
     KeepAtHome();
     mPlug.reset(new Quillmere(iplug::InstanceInfo{}));
     mPlug->initialize(nullptr);
@@ -78,12 +80,13 @@ public:
 
   // One host call: `in` channels (nIn of them used), n frames; returns nOut channels.
   // With noInput the host hands over no input bus at all.
-  std::vector<std::vector<double>> Process(const std::vector<std::vector<double>>& in, int n, double tempo = 120.0,
-                                           bool noInput = false) {
+  std::vector<std::vector<double>> Process(const std::vector<std::vector<double>>& in, int n,
+                                           double tempo = 120.0, bool noInput = false) {
     std::vector<double*> inPtr, outPtr;
     // Never empty, so that even a block of 0 frames has channel pointers.
     const size_t room = static_cast<size_t>(std::max(n, 1));
-    std::vector<std::vector<double>> out(static_cast<size_t>(mNOut), std::vector<double>(room, -7.0));
+    std::vector<std::vector<double>> out(static_cast<size_t>(mNOut),
+                                         std::vector<double>(room, -7.0));
     std::vector<std::vector<double>> inCopy = in;
     for (auto& channel : inCopy) channel.resize(std::max(channel.size(), room));
     for (int c = 0; c < mNIn; ++c) inPtr.push_back(inCopy[static_cast<size_t>(c)].data());
@@ -135,22 +138,26 @@ std::vector<std::vector<double>> Signal(int frames, unsigned seed) {
   return s;
 }
 
-std::vector<std::vector<double>> Slice(const std::vector<std::vector<double>>& s, int offset, int n) {
+std::vector<std::vector<double>> Slice(const std::vector<std::vector<double>>& s, int offset,
+                                       int n) {
   std::vector<std::vector<double>> out;
-  for (const auto& channel : s) out.emplace_back(channel.begin() + offset, channel.begin() + offset + n);
+  for (const auto& channel : s)
+    out.emplace_back(channel.begin() + offset, channel.begin() + offset + n);
   return out;
 }
 
 // Runs `signal` through the chain in host blocks of `block` frames.
-std::vector<std::vector<double>> RunBlocks(Chain& chain, const std::vector<std::vector<double>>& signal, int block,
-                                     int channels) {
+std::vector<std::vector<double>> RunBlocks(Chain& chain,
+                                           const std::vector<std::vector<double>>& signal,
+                                           int block, int channels) {
   const int frames = static_cast<int>(signal[0].size());
   std::vector<std::vector<double>> out(static_cast<size_t>(channels));
   for (int offset = 0; offset < frames; offset += block) {
     const int n = std::min(block, frames - offset);
     const auto piece = chain.Process(Slice(signal, offset, n), n);
     for (int c = 0; c < channels; ++c)
-      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(), piece[static_cast<size_t>(c)].begin(),
+      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(),
+                                         piece[static_cast<size_t>(c)].begin(),
                                          piece[static_cast<size_t>(c)].end());
   }
   return out;
@@ -158,7 +165,8 @@ std::vector<std::vector<double>> RunBlocks(Chain& chain, const std::vector<std::
 
 double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
   double worst = 0.0;
-  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) worst = std::max(worst, std::fabs(a[k] - b[k]));
+  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+    worst = std::max(worst, std::fabs(a[k] - b[k]));
   return worst;
 }
 
@@ -256,7 +264,9 @@ TEST(ProcessChain, MixZeroGlidesToTheDryInput) {
   const auto out = RunBlocks(chain, signal, 512, 2);
   // The first samples still carry wet signal; after a second only the dry is left.
   EXPECT_GT(std::fabs(out[0][10] - signal[0][10]), 1e-3);
-  const auto tail = [](const std::vector<double>& v) { return std::vector<double>(v.end() - 4096, v.end()); };
+  const auto tail = [](const std::vector<double>& v) {
+    return std::vector<double>(v.end() - 4096, v.end());
+  };
   EXPECT_LT(MaxDifference(tail(out[0]), tail(signal[0])), 1e-12);
   EXPECT_LT(MaxDifference(tail(out[1]), tail(signal[1])), 1e-12);
 }
@@ -267,7 +277,8 @@ TEST(ProcessChain, DuckingLowersTheWetByItsAmountAndTheMeterShowsIt) {
   Chain ducked(2, 2, 256, kOffline, {{kParamMix, 50.0}, {kParamDuck, 12.0}});
   Chain plain(2, 2, 256, kOffline, {{kParamMix, 50.0}});
   std::vector<std::vector<double>> tone(2, std::vector<double>(9600));
-  for (size_t k = 0; k < tone[0].size(); ++k) tone[0][k] = tone[1][k] = 0.5 * std::sin(0.05 * static_cast<double>(k));
+  for (size_t k = 0; k < tone[0].size(); ++k)
+    tone[0][k] = tone[1][k] = 0.5 * std::sin(0.05 * static_cast<double>(k));
   const auto a = RunBlocks(ducked, tone, 256, 2);
   const auto b = RunBlocks(plain, tone, 256, 2);
   EXPECT_NEAR(ducked.Plug().GetDuckMeterDb(), 12.0f, 0.05f);
@@ -345,11 +356,12 @@ TEST_P(ProcessChainGuard, ANonFiniteInputRestoresTheDryBlockAndTheNextBlockIsNor
   EXPECT_GT(Energy(a[0]), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ProcessChainGuard,
-                         ::testing::Values(BadSample{"NaN", std::numeric_limits<double>::quiet_NaN()},
-                                           BadSample{"PlusInfinity", std::numeric_limits<double>::infinity()},
-                                           BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ProcessChainGuard,
+    ::testing::Values(BadSample{"NaN", std::numeric_limits<double>::quiet_NaN()},
+                      BadSample{"PlusInfinity", std::numeric_limits<double>::infinity()},
+                      BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessChain, WithTheGuardSwitchedOffANonNumberReachesTheHost) {
   ::setenv("TALLOWMOOR_OUTPUT_GUARD", "off", 1);
@@ -387,7 +399,9 @@ TEST(ProcessChain, AnInputBeyondTheFloatRangeBreaksTheWetAndTheEngineIsRebuilt) 
     ASSERT_GT(MaxDifference(out[0], block[0]), 0.05) << "the guard tripped again";
     for (int c = 0; c < 2; ++c)
       for (size_t k = 0; k < 256; ++k)
-        if (std::fabs(out[static_cast<size_t>(c)][k] - block[static_cast<size_t>(c)][k] * dry) > 1e-6) wetAgain = true;
+        if (std::fabs(out[static_cast<size_t>(c)][k] - block[static_cast<size_t>(c)][k] * dry) >
+            1e-6)
+          wetAgain = true;
     if (!wetAgain) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(wetAgain);
@@ -426,18 +440,20 @@ TEST(ProcessChain, ATempoChangeEveryBlockRebuildsAtMostOncePerQuarterSecond) {
   constexpr int kDecayNote = 10; // "1 bar": 4 beats in 4/4
   std::mutex mutex;
   std::vector<float> built;
-  Chain chain(2, 2, kBlock, kOffline, {{kParamSync, 1.0}, {kParamDecayNote, kDecayNote}}, [&](Quillmere& plug) {
-    plug.GetReverbEngine().mBuildObserver = [&](int32_t, float decay, bool) {
-      std::lock_guard<std::mutex> lock(mutex);
-      built.push_back(decay);
-    };
-  });
+  Chain chain(2, 2, kBlock, kOffline, {{kParamSync, 1.0}, {kParamDecayNote, kDecayNote}},
+              [&](Quillmere& plug) {
+                plug.GetReverbEngine().mBuildObserver = [&](int32_t, float decay, bool) {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  built.push_back(decay);
+                };
+              });
   const auto tempoOf = [](int block) { return 100.0 + 0.05 * block; };
   const std::vector<std::vector<double>> silence(2, std::vector<double>(kBlock, 0.0));
   constexpr int kBlocks = 1500; // two seconds
   for (int b = 0; b < kBlocks; ++b) {
     chain.Process(silence, kBlock, tempoOf(b));
-    if (b % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the builder look
+    if (b % 100 == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the builder look
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::vector<float> decays;
@@ -459,7 +475,8 @@ TEST(ProcessChain, ATempoChangeEveryBlockRebuildsAtMostOncePerQuarterSecond) {
     blocks.push_back(static_cast<int>(std::lround((tempo - 100.0) / 0.05)));
   }
   for (size_t i = 1; i < blocks.size(); ++i)
-    EXPECT_GE(blocks[i] - blocks[i - 1], 12000 / kBlock) << "builds for blocks " << blocks[i - 1] << " and " << blocks[i];
+    EXPECT_GE(blocks[i] - blocks[i - 1], 12000 / kBlock)
+        << "builds for blocks " << blocks[i - 1] << " and " << blocks[i];
   EXPECT_LE(blocks.size(), static_cast<size_t>(kBlocks * kBlock / 12000 + 1));
 }
 
@@ -473,7 +490,8 @@ TEST(ProcessChain, AHundredThousandAutomatedBlocksAllocateNothing) {
   std::vector<std::vector<double>> in(2, std::vector<double>(kMaxBlock));
   std::vector<std::vector<double>> out(2, std::vector<double>(kMaxBlock));
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < kMaxBlock; ++k) in[static_cast<size_t>(c)][static_cast<size_t>(k)] = unit(random) - 0.5;
+    for (int k = 0; k < kMaxBlock; ++k)
+      in[static_cast<size_t>(c)][static_cast<size_t>(k)] = unit(random) - 0.5;
   std::vector<int> sizes(100000);
   std::vector<double> values(sizes.size() * kNumParams);
   for (int& s : sizes) s = size(random);
@@ -489,8 +507,9 @@ TEST(ProcessChain, AHundredThousandAutomatedBlocksAllocateNothing) {
     for (size_t b = 0; b < sizes.size(); ++b) {
       for (int i = 0; i < kNumParams; ++i) {
         // Bypass on only now and then, so most blocks run the whole chain.
-        const double v = i == kParamBypass ? (values[b * kNumParams + static_cast<size_t>(i)] > 0.95 ? 1.0 : 0.0)
-                                           : values[b * kNumParams + static_cast<size_t>(i)];
+        const double v = i == kParamBypass
+                             ? (values[b * kNumParams + static_cast<size_t>(i)] > 0.95 ? 1.0 : 0.0)
+                             : values[b * kNumParams + static_cast<size_t>(i)];
         plug.GetParam(i)->SetNormalized(v);
         plug.OnParamChange(i, iplug::kHost, 0);
       }

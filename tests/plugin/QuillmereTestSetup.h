@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "plugin/Quillmere.h"
-#include "support/ScratchData.h"
+#include "tests/support/ScratchData.h"
 
 namespace qmtest {
 

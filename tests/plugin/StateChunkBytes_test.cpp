@@ -1,5 +1,5 @@
 #include "plugin/StateChunk.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,13 @@ using iplug::IByteChunk;
 
 namespace {
 
-std::vector<double> Values(int count)
-{
+std::vector<double> Values(int count) {
   std::vector<double> values;
   for (int i = 0; i < count; ++i) values.push_back(0.5 * i - 3.0);
   return values;
 }
 
-IByteChunk Written(std::string_view name, const std::vector<double>& values)
-{
+IByteChunk Written(std::string_view name, const std::vector<double>& values) {
   StateChunkFields fields;
   fields.accent = 3;
   fields.width = 813;
@@ -33,20 +31,17 @@ IByteChunk Written(std::string_view name, const std::vector<double>& values)
   return chunk;
 }
 
-IByteChunk Prefix(const IByteChunk& chunk, int length)
-{
+IByteChunk Prefix(const IByteChunk& chunk, int length) {
   IByteChunk prefix;
   prefix.PutBytes(chunk.GetData(), length);
   return prefix;
 }
 
-void Overwrite(IByteChunk& chunk, int offset, int32_t value)
-{
+void Overwrite(IByteChunk& chunk, int offset, int32_t value) {
   std::memcpy(chunk.GetData() + offset, &value, sizeof value);
 }
 
-TEST(StateChunkBytes, WarmHallLayout)
-{
+TEST(StateChunkBytes, WarmHallLayout) {
   const std::vector<double> values = Values(20);
   const IByteChunk chunk = Written("Warm Hall", values);
   ASSERT_EQ(chunk.Size(), 209);
@@ -73,11 +68,11 @@ TEST(StateChunkBytes, WarmHallLayout)
   EXPECT_TRUE(contents.modified);
   EXPECT_FALSE(contents.factory);
   EXPECT_EQ(contents.valuesRead, 20);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(contents.values[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(contents.values[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
 }
 
-TEST(StateChunkBytes, NameStopsAtItsFirstNul)
-{
+TEST(StateChunkBytes, NameStopsAtItsFirstNul) {
   const std::vector<double> values = Values(20);
   const IByteChunk chunk = Written(std::string_view("Hall\0junk", 9), values);
   EXPECT_EQ(chunk.Size(), 204);
@@ -94,8 +89,7 @@ TEST(StateChunkBytes, NameStopsAtItsFirstNul)
 
 // Every prefix of a chunk: not ours until the count is whole, then values that
 // end early, then complete once the last value is in.
-TEST(StateChunkBytes, EveryTruncation)
-{
+TEST(StateChunkBytes, EveryTruncation) {
   const std::vector<double> values = Values(20);
   const IByteChunk chunk = Written("Warm Hall", values);
   const int n = 9;
@@ -123,8 +117,7 @@ struct FieldCase {
 
 class StateChunkFieldTest : public testing::TestWithParam<FieldCase> {};
 
-TEST_P(StateChunkFieldTest, HostileFields)
-{
+TEST_P(StateChunkFieldTest, HostileFields) {
   const FieldCase& c = GetParam();
   IByteChunk chunk = Written("Warm Hall", Values(20));
   Overwrite(chunk, c.offset, c.value);
@@ -135,11 +128,13 @@ TEST_P(StateChunkFieldTest, HostileFields)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StateChunkFieldTest,
-    testing::Values(FieldCase{"ReversedMagic", 0, ('1' << 24) | ('S' << 16) | ('M' << 8) | 'Q', EStateChunkRead::kNotStateChunk},
+    testing::Values(FieldCase{"ReversedMagic", 0, ('1' << 24) | ('S' << 16) | ('M' << 8) | 'Q',
+                              EStateChunkRead::kNotStateChunk},
                     FieldCase{"AnyVersion", 4, -77, EStateChunkRead::kComplete},
                     FieldCase{"NegativeNameLength", 20, -9, EStateChunkRead::kValuesEndEarly},
                     FieldCase{"HugeNameLength", 20, 0x7FFFFFFF, EStateChunkRead::kNotStateChunk},
-                    FieldCase{"NameLengthOnePastEnd", 20, 209 - 24 + 1, EStateChunkRead::kNotStateChunk},
+                    FieldCase{"NameLengthOnePastEnd", 20, 209 - 24 + 1,
+                              EStateChunkRead::kNotStateChunk},
                     FieldCase{"NegativeCount", 41, -1, EStateChunkRead::kNotStateChunk},
                     FieldCase{"HugeCount", 41, 0x7FFFFFFF, EStateChunkRead::kValuesEndEarly},
                     FieldCase{"CountZero", 41, 0, EStateChunkRead::kComplete},
@@ -148,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Huge lengths and counts are checked against the bytes that remain before
 // anything is sized by them.
-TEST(StateChunkBytes, HostileLengthsAllocateNothing)
-{
+TEST(StateChunkBytes, HostileLengthsAllocateNothing) {
   IByteChunk hugeName = Written("Warm Hall", Values(20));
   Overwrite(hugeName, 20, 0x7FFFFFFF);
   IByteChunk hugeCount = Written("Warm Hall", Values(20));
@@ -165,8 +159,7 @@ TEST(StateChunkBytes, HostileLengthsAllocateNothing)
   EXPECT_EQ(allocations, 0u);
 }
 
-TEST(StateChunkBytes, ExtraValuesAreReadAndDropped)
-{
+TEST(StateChunkBytes, ExtraValuesAreReadAndDropped) {
   const std::vector<double> values = Values(22);
   const IByteChunk chunk = Written("", values);
   StateChunkContents contents;
@@ -177,8 +170,7 @@ TEST(StateChunkBytes, ExtraValuesAreReadAndDropped)
   EXPECT_EQ(contents.values[19], values[19]);
 }
 
-TEST(StateChunkBytes, ReadsFromAnOffsetAndRefusesANegativeOne)
-{
+TEST(StateChunkBytes, ReadsFromAnOffsetAndRefusesANegativeOne) {
   IByteChunk chunk;
   const int32_t lead = 1234;
   chunk.Put(&lead);

@@ -16,18 +16,16 @@ using qmtest::PluginUnderTest;
 namespace {
 
 // A valid value for every parameter, none of them its default.
-const std::vector<double> kStoredValues = {1,    2,   3,  55.5, 2.5,  30, 1, 5,   300, -3,
-                                           2000, 4.5, 2,  8000, 1.5, -40, 6, 800, 10,  -6};
+const std::vector<double> kStoredValues = {1,    2,   3, 55.5, 2.5, 30,  1, 5,   300, -3,
+                                           2000, 4.5, 2, 8000, 1.5, -40, 6, 800, 10,  -6};
 
-std::vector<double> Defaults(const Quillmere& plugin)
-{
+std::vector<double> Defaults(const Quillmere& plugin) {
   std::vector<double> values;
   for (int i = 0; i < kNumParams; ++i) values.push_back(plugin.GetParam(i)->GetDefault());
   return values;
 }
 
-StateChunkFields Fields(std::string_view name, const std::vector<double>& values)
-{
+StateChunkFields Fields(std::string_view name, const std::vector<double>& values) {
   StateChunkFields fields;
   fields.accent = kAccentBlue;
   fields.width = 813;
@@ -37,19 +35,18 @@ StateChunkFields Fields(std::string_view name, const std::vector<double>& values
   return fields;
 }
 
-IByteChunk Prefix(const IByteChunk& chunk, int length)
-{
+IByteChunk Prefix(const IByteChunk& chunk, int length) {
   IByteChunk prefix;
   prefix.PutBytes(chunk.GetData(), length);
   return prefix;
 }
 
-TEST(StateChunk, WarmHallIs209BytesAndRestoresEveryParameterInAFreshInstance)
-{
+TEST(StateChunk, WarmHallIs209BytesAndRestoresEveryParameterInAFreshInstance) {
   IByteChunk saved;
   {
     PluginUnderTest source;
-    ASSERT_EQ(source.plugin->UnserializeState(MakeChunk(Fields("Warm Hall", kStoredValues)), 0), 205);
+    ASSERT_EQ(source.plugin->UnserializeState(MakeChunk(Fields("Warm Hall", kStoredValues)), 0),
+              205);
     ASSERT_TRUE(source.plugin->SerializeState(saved));
   }
   ASSERT_EQ(saved.Size(), 209);
@@ -65,8 +62,7 @@ TEST(StateChunk, WarmHallIs209BytesAndRestoresEveryParameterInAFreshInstance)
   EXPECT_EQ(target.plugin->GetStoredEditorHeight(), 909);
 }
 
-TEST(StateChunk, WritesTheClosedEditorsSizeBeforeTheScreenScale)
-{
+TEST(StateChunk, WritesTheClosedEditorsSizeBeforeTheScreenScale) {
   PluginUnderTest instance;
   instance.plugin->mEditorWidth = 813;
   instance.plugin->mEditorHeight = 909;
@@ -97,8 +93,7 @@ struct CountCase {
 
 class StateChunkCountTest : public testing::TestWithParam<CountCase> {};
 
-TEST_P(StateChunkCountTest, ValuesAndResult)
-{
+TEST_P(StateChunkCountTest, ValuesAndResult) {
   const CountCase& c = GetParam();
   PluginUnderTest instance;
   // An earlier state leaves a name that a failed read must not replace.
@@ -112,19 +107,20 @@ TEST_P(StateChunkCountTest, ValuesAndResult)
 
   EXPECT_EQ(instance.plugin->UnserializeState(chunk, 0), c.expectedEnd);
   std::vector<double> expected = Defaults(*instance.plugin);
-  for (int i = 0; i < std::min(c.valuesPresent, static_cast<int>(kNumParams)); ++i) expected[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+  for (int i = 0; i < std::min(c.valuesPresent, static_cast<int>(kNumParams)); ++i)
+    expected[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
   EXPECT_EQ(instance.plugin->GetParameterValues(), expected);
   EXPECT_EQ(instance.plugin->CurrentPresetName(), c.nameApplied ? "Hall" : "Before");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StateChunkCountTest,
-                         testing::Values(CountCase{"CountZeroGivesDefaults", 0, 0, 36 + 4, true},
-                                         CountCase{"TwentyTwoDropsTheLastTwo", 22, 22, 40 + 22 * 8, true},
-                                         CountCase{"TwentyWithNineteenEndsEarly", 20, 19, -1, false}),
-                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateChunkCountTest,
+    testing::Values(CountCase{"CountZeroGivesDefaults", 0, 0, 36 + 4, true},
+                    CountCase{"TwentyTwoDropsTheLastTwo", 22, 22, 40 + 22 * 8, true},
+                    CountCase{"TwentyWithNineteenEndsEarly", 20, 19, -1, false}),
+    [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
-TEST(StateChunk, EveryTruncationGivesThePartsResult)
-{
+TEST(StateChunk, EveryTruncationGivesThePartsResult) {
   const IByteChunk full = MakeChunk(Fields("Warm Hall", kStoredValues));
   const int n = 9;
   PluginUnderTest instance;
@@ -133,12 +129,12 @@ TEST(StateChunk, EveryTruncationGivesThePartsResult)
     const int end = instance.plugin->UnserializeState(Prefix(full, length), 0);
     // Too short for the header: the framework's reader, which finds fewer than 20 doubles.
     EXPECT_EQ(end, length < 196 + n ? -1 : 196 + n) << "length " << length;
-    EXPECT_EQ(instance.plugin->CurrentPresetName(), length < 196 + n ? "Before" : "Warm Hall") << "length " << length;
+    EXPECT_EQ(instance.plugin->CurrentPresetName(), length < 196 + n ? "Before" : "Warm Hall")
+        << "length " << length;
   }
 }
 
-TEST(StateChunk, WithoutTheMagicTheFrameworksReaderTakesTheWholeChunk)
-{
+TEST(StateChunk, WithoutTheMagicTheFrameworksReaderTakesTheWholeChunk) {
   PluginUnderTest instance;
   IByteChunk plain;
   for (double value : kStoredValues) plain.Put(&value);
@@ -160,8 +156,7 @@ struct AccentCase {
 
 class StateChunkAccentTest : public testing::TestWithParam<AccentCase> {};
 
-TEST_P(StateChunkAccentTest, OutOfRangeReadsAsGreen)
-{
+TEST_P(StateChunkAccentTest, OutOfRangeReadsAsGreen) {
   PluginUnderTest instance; // starts with the track's colour
   StateChunkFields fields = Fields("", kStoredValues);
   fields.accent = GetParam().stored;
@@ -171,7 +166,8 @@ TEST_P(StateChunkAccentTest, OutOfRangeReadsAsGreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StateChunkAccentTest,
-                         testing::Values(AccentCase{9, kAccentGreen, true}, AccentCase{-1, kAccentGreen, true},
+                         testing::Values(AccentCase{9, kAccentGreen, true},
+                                         AccentCase{-1, kAccentGreen, true},
                                          AccentCase{kAccentPurple, kAccentPurple, true},
                                          AccentCase{kAccentDawColor, kAccentDawColor, false}));
 
@@ -184,8 +180,7 @@ struct SizeCase {
 
 class StateChunkSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(StateChunkSizeTest, CheckedStoredAndApplied)
-{
+TEST_P(StateChunkSizeTest, CheckedStoredAndApplied) {
   const SizeCase& c = GetParam();
   PluginUnderTest instance;
   StateChunkFields fields = Fields("", kStoredValues);
@@ -198,15 +193,15 @@ TEST_P(StateChunkSizeTest, CheckedStoredAndApplied)
   EXPECT_EQ(instance.plugin->mEditorHeight, c.editorHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StateChunkSizeTest,
-                         testing::Values(SizeCase{"OffAspect", 800, 606, 542, 606, 542, 606},
-                                         SizeCase{"Largest", 1084, 1212, 1084, 1212, 1084, 1212},
-                                         SizeCase{"ZeroWidth", 0, 606, 0, 606, 542, 606},
-                                         SizeCase{"BeyondTheLimits", 2168, 2424, 2168, 2424, 1084, 1212}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateChunkSizeTest,
+    testing::Values(SizeCase{"OffAspect", 800, 606, 542, 606, 542, 606},
+                    SizeCase{"Largest", 1084, 1212, 1084, 1212, 1084, 1212},
+                    SizeCase{"ZeroWidth", 0, 606, 0, 606, 542, 606},
+                    SizeCase{"BeyondTheLimits", 2168, 2424, 2168, 2424, 1084, 1212}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-TEST(StateChunk, AnOpenEditorKeepsItsSize)
-{
+TEST(StateChunk, AnOpenEditorKeepsItsSize) {
   PluginUnderTest instance;
   iplug::IGraphics& ui = instance.OpenEditor();
   instance.plugin->UnserializeState(MakeChunk(Fields("", kStoredValues)), 0);
@@ -214,8 +209,7 @@ TEST(StateChunk, AnOpenEditorKeepsItsSize)
   EXPECT_EQ(instance.plugin->GetStoredEditorWidth(), 813);
 }
 
-TEST(StateChunk, AFactoryPresetKeepsAccentAndStoredSizeButSizesAClosedEditor)
-{
+TEST(StateChunk, AFactoryPresetKeepsAccentAndStoredSizeButSizesAClosedEditor) {
   PluginUnderTest instance;
   PresetRecord factory{"Factory", {}, {}};
   const IByteChunk chunk = MakeChunk(Fields("Factory", kStoredValues));
@@ -229,11 +223,12 @@ TEST(StateChunk, AFactoryPresetKeepsAccentAndStoredSizeButSizesAClosedEditor)
   // The host is told every value normalised, which may move it by a rounding.
   const std::vector<double> values = instance.plugin->GetParameterValues();
   for (int i = 0; i < kNumParams; ++i)
-    EXPECT_NEAR(values[static_cast<std::size_t>(i)], kStoredValues[static_cast<std::size_t>(i)], 1e-9 * std::max(1.0, std::fabs(kStoredValues[static_cast<std::size_t>(i)]))) << "parameter " << i;
+    EXPECT_NEAR(values[static_cast<std::size_t>(i)], kStoredValues[static_cast<std::size_t>(i)],
+                1e-9 * std::max(1.0, std::fabs(kStoredValues[static_cast<std::size_t>(i)])))
+        << "parameter " << i;
 }
 
-TEST(StateChunk, TheModifiedFlagIsCarriedToTheNextBaseline)
-{
+TEST(StateChunk, TheModifiedFlagIsCarriedToTheNextBaseline) {
   PluginUnderTest instance;
   StateChunkFields fields = Fields("Hall", kStoredValues);
   fields.modified = true;
@@ -252,8 +247,7 @@ TEST(StateChunk, TheModifiedFlagIsCarriedToTheNextBaseline)
   EXPECT_TRUE(contents.modified);
 }
 
-TEST(StateChunk, TheFrameworksPresetSlotGoesThroughTheSamePair)
-{
+TEST(StateChunk, TheFrameworksPresetSlotGoesThroughTheSamePair) {
   PluginUnderTest instance;
   instance.plugin->UnserializeState(MakeChunk(Fields("Slot", kStoredValues)), 0);
   ASSERT_TRUE(instance.plugin->RestorePreset(0)); // first choice: stores
@@ -263,8 +257,7 @@ TEST(StateChunk, TheFrameworksPresetSlotGoesThroughTheSamePair)
   EXPECT_EQ(instance.plugin->CurrentPresetName(), "Slot");
 }
 
-TEST(StateChunk, HostStateIsTheChunkThenTheBypassFlagTwice)
-{
+TEST(StateChunk, HostStateIsTheChunkThenTheBypassFlagTwice) {
   std::vector<uint8_t> stored;
   {
     PluginUnderTest source;

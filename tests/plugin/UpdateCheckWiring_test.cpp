@@ -6,8 +6,8 @@
 #include "updates/JsonReader.h"
 
 #include "tests/updates/LocalHttpServer.h"
-#include "support/ScopedEnv.h"
-#include "support/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "tests/updates/Waits.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,9 @@ protected:
   static Instance Make() { return Instance(new Quillmere(iplug::InstanceInfo{})); }
 
   void WriteCache(const std::string& feed) const {
-    const std::string line = "{\"version\":1,\"checked_at\":" + std::to_string(DefaultClockSeconds()) +
-                             ",\"feed\":" + JsonQuote(feed) + "}\n";
+    const std::string line =
+        "{\"version\":1,\"checked_at\":" + std::to_string(DefaultClockSeconds()) +
+        ",\"feed\":" + JsonQuote(feed) + "}\n";
     ASSERT_TRUE(WriteFileAtomically(DataDir() / "updates.json", line));
   }
 

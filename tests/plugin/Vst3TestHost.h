@@ -26,9 +26,9 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 // Reference counting for objects that live on the test's stack: counts only.
-#define QMTEST_REFCOUNT                                              \
-  uint32 PLUGIN_API addRef() override { return ++refCount; }         \
-  uint32 PLUGIN_API release() override { return --refCount; }        \
+#define QMTEST_REFCOUNT                                       \
+  uint32 PLUGIN_API addRef() override { return ++refCount; }  \
+  uint32 PLUGIN_API release() override { return --refCount; } \
   uint32 refCount = 1;
 
 class MemoryStream : public IBStream {
@@ -41,7 +41,8 @@ public:
   }
   QMTEST_REFCOUNT
   tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
-    const int32 n = std::max<int32>(0, std::min<int32>(numBytes, static_cast<int32>(data.size()) - position));
+    const int32 n =
+        std::max<int32>(0, std::min<int32>(numBytes, static_cast<int32>(data.size()) - position));
     if (n > 0) std::memcpy(buffer, data.data() + position, static_cast<size_t>(n));
     position += n;
     if (numBytesRead) *numBytesRead = n;
@@ -49,15 +50,19 @@ public:
   }
   tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override {
     if (numBytes < 0) return kInvalidArgument;
-    if (data.size() < static_cast<size_t>(position + numBytes)) data.resize(static_cast<size_t>(position + numBytes));
+    if (data.size() < static_cast<size_t>(position + numBytes))
+      data.resize(static_cast<size_t>(position + numBytes));
     std::memcpy(data.data() + position, buffer, static_cast<size_t>(numBytes));
     position += numBytes;
     if (numBytesWritten) *numBytesWritten = numBytes;
     return kResultOk;
   }
   tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override {
-    int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64>(data.size());
-    position = static_cast<int32>(std::clamp<int64>(base + pos, 0, static_cast<int64>(data.size())));
+    int64 base = mode == kIBSeekSet   ? 0
+                 : mode == kIBSeekCur ? position
+                                      : static_cast<int64>(data.size());
+    position =
+        static_cast<int32>(std::clamp<int64>(base + pos, 0, static_cast<int64>(data.size())));
     if (result) *result = position;
     return kResultOk;
   }
@@ -102,7 +107,8 @@ public:
   QMTEST_REFCOUNT
   int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
   IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-    return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)]
+                                                     : nullptr;
   }
   IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
     queues.emplace_back();
@@ -152,9 +158,12 @@ public:
     return kNoInterface;
   }
   QMTEST_REFCOUNT
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+    return kResultOk;
+  }
   tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                   Linux::TimerInterval ms) override {
     handler->addRef();
     timers.push_back({handler, ms});
     return kResultOk;
@@ -239,7 +248,8 @@ class HostContext : public IHostApplication {
 public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     ++queries;
-    if (FUnknownPrivate::iidEqual(iid, IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, IHostApplication::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
       addRef();
       *obj = static_cast<IHostApplication*>(this);
       return kResultOk;

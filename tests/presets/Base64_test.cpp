@@ -8,8 +8,7 @@
 
 namespace {
 
-std::vector<unsigned char> Bytes(std::string_view text)
-{
+std::vector<unsigned char> Bytes(std::string_view text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
@@ -20,12 +19,16 @@ struct EncodeCase {
 
 // RFC 4648 section 10.
 const EncodeCase kEncodeCases[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
 };
 
-TEST(Base64, EncodesTheStandardVectors)
-{
+TEST(Base64, EncodesTheStandardVectors) {
   for (const EncodeCase& c : kEncodeCases) {
     EXPECT_EQ(Base64Encode(Bytes(c.input)), c.expected) << "input '" << c.input << "'";
     std::vector<unsigned char> decoded{1, 2, 3};
@@ -34,9 +37,9 @@ TEST(Base64, EncodesTheStandardVectors)
   }
 }
 
-TEST(Base64, EncodesEveryByteValueWithTheFullAlphabet)
-{
-  EXPECT_EQ(Base64Encode(std::vector<unsigned char>{0x00, 0x10, 0x83, 0x10, 0x51, 0x87}), "ABCDEFGH");
+TEST(Base64, EncodesEveryByteValueWithTheFullAlphabet) {
+  EXPECT_EQ(Base64Encode(std::vector<unsigned char>{0x00, 0x10, 0x83, 0x10, 0x51, 0x87}),
+            "ABCDEFGH");
   EXPECT_EQ(Base64Encode(std::vector<unsigned char>{0xFB, 0xFF, 0xBF}), "+/+/");
   EXPECT_EQ(Base64Encode(std::vector<unsigned char>{0xFF}), "/w==");
 }
@@ -47,8 +50,7 @@ struct DecodeCase {
   std::vector<unsigned char> bytes;
 };
 
-TEST(Base64, DecodesStrictly)
-{
+TEST(Base64, DecodesStrictly) {
   const DecodeCase cases[] = {
       {"QQ==", true, {0x41}},
       {"QR==", true, {0x41}}, // leftover bits are not checked
@@ -77,20 +79,17 @@ TEST(Base64, DecodesStrictly)
   }
 }
 
-TEST(Base64, EmptyTextIsWellFormedAndClearsTheOutput)
-{
+TEST(Base64, EmptyTextIsWellFormedAndClearsTheOutput) {
   std::vector<unsigned char> bytes{1, 2, 3};
   EXPECT_TRUE(Base64Decode("", bytes));
   EXPECT_TRUE(bytes.empty());
 }
 
-TEST(Base64, RoundTripsRandomBytesOfEveryLengthRemainder)
-{
+TEST(Base64, RoundTripsRandomBytesOfEveryLengthRemainder) {
   std::mt19937 random(7);
   for (std::size_t length = 0; length < 300; ++length) {
     std::vector<unsigned char> bytes(length);
-    for (unsigned char& byte : bytes)
-      byte = static_cast<unsigned char>(random());
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(random());
     const std::string text = Base64Encode(bytes);
     ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
     std::vector<unsigned char> decoded;

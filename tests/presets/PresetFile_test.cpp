@@ -2,7 +2,7 @@
 
 #include "presets/Base64.h"
 #include "presets/PresetFolder.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,35 @@ struct ParseCase {
   std::vector<unsigned char> state;
 };
 
-std::vector<ParseCase> ParseCases()
-{
+std::vector<ParseCase> ParseCases() {
   const std::string h = "Quillmere preset 1\n";
   return {
       {"writer's layout", h + "name=Hall\nstate=QUJD\n", true, "Hall", {'A', 'B', 'C'}},
-      {"carriage-return line ends", "Quillmere preset 1\r\nname=Hall\r\nstate=QUJD\r\n", true, "Hall",
+      {"carriage-return line ends",
+       "Quillmere preset 1\r\nname=Hall\r\nstate=QUJD\r\n",
+       true,
+       "Hall",
        {'A', 'B', 'C'}},
       {"last line without line feed", h + "state=QUJD", true, "", {'A', 'B', 'C'}},
-      {"empty lines and lines without =", h + "\n\nstate\nname=x\n\nstate=QQ==\n", true, "x", {'A'}},
+      {"empty lines and lines without =",
+       h + "\n\nstate\nname=x\n\nstate=QQ==\n",
+       true,
+       "x",
+       {'A'}},
       {"value holds further =", h + "name=a=b\nstate=QQ==\n", true, "a=b", {'A'}},
       {"keys are exact", h + "Name=x\n name=y\nstate =QUJD\nstate=QQ==\n", true, "", {'A'}},
-      {"later name replaces earlier", h + "name=a\nstate=QQ==\nname=b\nother=1\n", true, "b", {'A'}},
+      {"later name replaces earlier",
+       h + "name=a\nstate=QQ==\nname=b\nother=1\n",
+       true,
+       "b",
+       {'A'}},
       {"empty name line", h + "name=a\nname=\nstate=QQ==\n", true, "", {'A'}},
       {"last state decides, valid second", h + "state=QUJDQ\nstate=QUI=\n", true, "", {'A', 'B'}},
-      {"last state decides, malformed second", h + "state=QUI=\nstate=QUJDQ\n", false, kNoState, {}},
+      {"last state decides, malformed second",
+       h + "state=QUI=\nstate=QUJDQ\n",
+       false,
+       kNoState,
+       {}},
       {"empty stream", "", false, kNotAPreset, {}},
       {"byte-order mark", "\xEF\xBB\xBFQuillmere preset 1\nstate=QQ==\n", false, kNotAPreset, {}},
       {"leading space", " Quillmere preset 1\nstate=QQ==\n", false, kNotAPreset, {}},
@@ -54,8 +68,7 @@ std::vector<ParseCase> ParseCases()
   };
 }
 
-TEST(ParsePresetText, FollowsTheLineRules)
-{
+TEST(ParsePresetText, FollowsTheLineRules) {
   for (const ParseCase& c : ParseCases()) {
     std::istringstream input(c.text);
     PresetRecord record;
@@ -73,8 +86,7 @@ TEST(ParsePresetText, FollowsTheLineRules)
   }
 }
 
-TEST(ParsePresetText, RefusesTextOverTheSizeLimit)
-{
+TEST(ParsePresetText, RefusesTextOverTheSizeLimit) {
   const std::string state = "state=" + std::string(kMaxPresetFileBytes, 'A');
   std::istringstream big("Quillmere preset 1\n" + state + "\n");
   PresetRecord record;
@@ -87,12 +99,12 @@ TEST(ParsePresetText, RefusesTextOverTheSizeLimit)
   EXPECT_EQ(error, kNotAPreset);
 }
 
-TEST(ReadPresetFile, ReadsBackWhatTheWriterWrote)
-{
+TEST(ReadPresetFile, ReadsBackWhatTheWriterWrote) {
   qmtest::TempFolder folder;
   const std::vector<unsigned char> state = {'1', 'S', 'M', 'Q', 0, 0xFF, 0x80, '\n', '\r'};
   std::string error;
-  ASSERT_TRUE(WritePresetFile(kPresetFormat, folder.Path(), "Warm\nhall\rtwo", state, error)) << error;
+  ASSERT_TRUE(WritePresetFile(kPresetFormat, folder.Path(), "Warm\nhall\rtwo", state, error))
+      << error;
 
   const std::filesystem::path path = folder.Path() / "Warm-hall-two.qmpreset";
   EXPECT_EQ(qmtest::ReadWholeFile(path),
@@ -104,8 +116,7 @@ TEST(ReadPresetFile, ReadsBackWhatTheWriterWrote)
   EXPECT_EQ(record.path, path);
 }
 
-TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName)
-{
+TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName) {
   struct Case {
     const char* fileName;
     std::string content;
@@ -118,9 +129,10 @@ TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName)
       // Read like Windows text mode: CR LF is one line feed, then one CR is dropped.
       {"c.qmpreset", "Quillmere preset 1\r\r\nstate=QQ==\r\r\n", true, "c"},
       {"empty.qmpreset", "", false, "not a Quillmere preset: empty.qmpreset"},
-      {"header.qmpreset", "Quillmere preset 1\n", false, "the preset has no readable state: header.qmpreset"},
-      {"big.qmpreset", "Quillmere preset 1\nstate=" + std::string(kMaxPresetFileBytes, 'A') + "\n", false,
-       "the preset has no readable state: big.qmpreset"},
+      {"header.qmpreset", "Quillmere preset 1\n", false,
+       "the preset has no readable state: header.qmpreset"},
+      {"big.qmpreset", "Quillmere preset 1\nstate=" + std::string(kMaxPresetFileBytes, 'A') + "\n",
+       false, "the preset has no readable state: big.qmpreset"},
   };
   qmtest::TempFolder folder;
   for (const Case& c : cases) {
@@ -133,8 +145,7 @@ TEST(ReadPresetFile, NamesFromTheStemAndReportsByFileName)
   }
 }
 
-TEST(ReadPresetFile, MissingFilesFoldersAndPipesAreNotPresets)
-{
+TEST(ReadPresetFile, MissingFilesFoldersAndPipesAreNotPresets) {
   qmtest::TempFolder folder;
   std::filesystem::create_directory(folder.Path() / "dir.qmpreset");
   const std::filesystem::path pipe = folder.Path() / "pipe.qmpreset";
@@ -147,22 +158,23 @@ TEST(ReadPresetFile, MissingFilesFoldersAndPipesAreNotPresets)
   }
 }
 
-TEST(WritePresetFile, ReportsTheFullPathWhenTheFolderCannotBeMade)
-{
+TEST(WritePresetFile, ReportsTheFullPathWhenTheFolderCannotBeMade) {
   qmtest::TempFolder folder;
   folder.Write("blocker", "x");
   std::string error;
   const std::vector<unsigned char> state = {1};
-  EXPECT_FALSE(WritePresetFile(kPresetFormat, folder.Path() / "blocker" / "Presets", "Hall", state, error));
-  EXPECT_EQ(error, "could not write " + (folder.Path() / "blocker" / "Presets" / "Hall.qmpreset").string());
+  EXPECT_FALSE(
+      WritePresetFile(kPresetFormat, folder.Path() / "blocker" / "Presets", "Hall", state, error));
+  EXPECT_EQ(error, "could not write " +
+                       (folder.Path() / "blocker" / "Presets" / "Hall.qmpreset").string());
 }
 
-TEST(WritePresetFile, InvalidUtf8NameThrowsAndWritesNothing)
-{
+TEST(WritePresetFile, InvalidUtf8NameThrowsAndWritesNothing) {
   qmtest::TempFolder folder;
   std::string error;
   const std::vector<unsigned char> state = {1};
-  EXPECT_THROW(WritePresetFile(kPresetFormat, folder.Path(), "bad\xC3", state, error), std::range_error);
+  EXPECT_THROW(WritePresetFile(kPresetFormat, folder.Path(), "bad\xC3", state, error),
+               std::range_error);
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 

@@ -1,7 +1,7 @@
 #include "presets/PresetFolder.h"
 
 #include "presets/AtomicTextFile.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,15 @@ namespace {
 
 const std::string kPresetText = "Quillmere preset 1\nname=Hall\nstate=QUJD\n";
 
-std::string PresetText(std::string_view name)
-{
+std::string PresetText(std::string_view name) {
   return "Quillmere preset 1\nname=" + std::string(name) + "\nstate=QUJD\n";
 }
 
-std::string Repeat(char character, std::size_t count)
-{
-  return std::string(count, character);
-}
+std::string Repeat(char character, std::size_t count) { return std::string(count, character); }
 
-TEST(UserPresetsDirIn, IsQuillmerePresetsUnderTheDataFolder)
-{
-  EXPECT_EQ(UserPresetsDirIn("/home/u/.local/share"), std::filesystem::path("/home/u/.local/share/Quillmere/Presets"));
+TEST(UserPresetsDirIn, IsQuillmerePresetsUnderTheDataFolder) {
+  EXPECT_EQ(UserPresetsDirIn("/home/u/.local/share"),
+            std::filesystem::path("/home/u/.local/share/Quillmere/Presets"));
 }
 
 struct SanitiseCase {
@@ -32,10 +28,9 @@ struct SanitiseCase {
   std::string fileName;
 };
 
-TEST(PresetFileNameFor, MakesSafeFileNames)
-{
-  const std::string e = "\xC3\xA9";                 // é, two bytes
-  const std::string smiley = "\xF0\x9F\x98\x80";    // four bytes
+TEST(PresetFileNameFor, MakesSafeFileNames) {
+  const std::string e = "\xC3\xA9";              // é, two bytes
+  const std::string smiley = "\xF0\x9F\x98\x80"; // four bytes
   const SanitiseCase cases[] = {
       {"Hall", "Hall"},
       {"a/b:c", "a-b-c"},
@@ -43,8 +38,14 @@ TEST(PresetFileNameFor, MakesSafeFileNames)
       {"a*b", "a-b"},
       {"a\\b\"c<d>e|f", "a-b-c-d-e-f"},
       {"a\tb", "a-b"},
-      {std::string("a\0b\x1F" "c", 5), "a-b-c"},
-      {"a\x7F" "b", "a\x7F" "b"},
+      {std::string("a\0b\x1F"
+                   "c",
+                   5),
+       "a-b-c"},
+      {"a\x7F"
+       "b",
+       "a\x7F"
+       "b"},
       {"Caf" + e, "Caf" + e},
       {Repeat('x', 100), Repeat('x', 80)},
       {Repeat('x', 79) + e, Repeat('x', 79)},
@@ -80,24 +81,22 @@ TEST(PresetFileNameFor, MakesSafeFileNames)
   }
 }
 
-TEST(PresetFileNameFor, MalformedUtf8Throws)
-{
+TEST(PresetFileNameFor, MalformedUtf8Throws) {
   for (const std::string name : {"bad\xFF", "\xC3", "\xED\xA0\x80", "\xC0\xAF"})
-    EXPECT_THROW(PresetFileNameFor("/presets", name, ".qmpreset", "Preset"), std::range_error) << name;
+    EXPECT_THROW(PresetFileNameFor("/presets", name, ".qmpreset", "Preset"), std::range_error)
+        << name;
 }
 
 class PresetFolderTest : public ::testing::Test {
 protected:
-  std::string Chosen(const std::string& name) const
-  {
+  std::string Chosen(const std::string& name) const {
     return ChooseUserPresetPath(kPresetFormat, mFolder.Path(), name).filename().native();
   }
 
   qmtest::TempFolder mFolder;
 };
 
-TEST_F(PresetFolderTest, ChoosesTheFileOfTheSameNameOrTheFirstFreeNumber)
-{
+TEST_F(PresetFolderTest, ChoosesTheFileOfTheSameNameOrTheFirstFreeNumber) {
   EXPECT_EQ(Chosen("Hall"), "Hall.qmpreset");
 
   mFolder.Write("Hall.qmpreset", PresetText("Hall"));
@@ -122,8 +121,7 @@ TEST_F(PresetFolderTest, ChoosesTheFileOfTheSameNameOrTheFirstFreeNumber)
   EXPECT_EQ(Chosen("Plate"), "Plate-1.qmpreset");
 }
 
-TEST_F(PresetFolderTest, SimilarNamesGetNumberedFiles)
-{
+TEST_F(PresetFolderTest, SimilarNamesGetNumberedFiles) {
   const std::vector<unsigned char> state = {1, 2, 3};
   std::string error;
   ASSERT_TRUE(WritePresetFile(kPresetFormat, mFolder.Path(), "a?b", state, error)) << error;
@@ -143,8 +141,7 @@ TEST_F(PresetFolderTest, SimilarNamesGetNumberedFiles)
   EXPECT_TRUE(std::filesystem::exists(mFolder.Path() / "c-d-1.qmpreset"));
 }
 
-TEST_F(PresetFolderTest, WhenEveryNameIsTakenTheSaveFailsAndReplacesNothing)
-{
+TEST_F(PresetFolderTest, WhenEveryNameIsTakenTheSaveFailsAndReplacesNothing) {
   mFolder.Write("Hall.qmpreset", PresetText("Other"));
   for (int number = 1; number <= 999; ++number)
     mFolder.Write("Hall-" + std::to_string(number) + ".qmpreset", PresetText("Other"));
@@ -157,11 +154,11 @@ TEST_F(PresetFolderTest, WhenEveryNameIsTakenTheSaveFailsAndReplacesNothing)
   EXPECT_FALSE(std::filesystem::exists(mFolder.Path() / "Hall-1000.qmpreset"));
   const std::vector<PresetRecord> records = ReadPresetFolder(kPresetFormat, mFolder.Path());
   EXPECT_EQ(records.size(), 1000u);
-  EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](const PresetRecord& r) { return r.name == "Other"; }));
+  EXPECT_TRUE(std::all_of(records.begin(), records.end(),
+                          [](const PresetRecord& r) { return r.name == "Other"; }));
 }
 
-TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension)
-{
+TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension) {
   mFolder.Write("X.qmpreset", kPresetText);
   mFolder.Write("X.QMPRESET", kPresetText);
   mFolder.Write("X.qmpreset.partial", kPresetText);
@@ -172,7 +169,8 @@ TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension)
   std::filesystem::create_directory(mFolder.Path() / "sub");
   mFolder.Write("sub/W.qmpreset", kPresetText);
   qmtest::TempFolder elsewhere;
-  std::filesystem::create_symlink(elsewhere.Write("target.txt", kPresetText), mFolder.Path() / "link.qmpreset");
+  std::filesystem::create_symlink(elsewhere.Write("target.txt", kPresetText),
+                                  mFolder.Path() / "link.qmpreset");
   std::filesystem::create_symlink(elsewhere.Path() / "gone", mFolder.Path() / "dangling.qmpreset");
 
   std::set<std::string> names;
@@ -183,15 +181,13 @@ TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension)
   EXPECT_EQ(names, (std::set<std::string>{"X.qmpreset", "link.qmpreset"}));
 }
 
-TEST_F(PresetFolderTest, MissingFolderOrAFileListsAsEmpty)
-{
+TEST_F(PresetFolderTest, MissingFolderOrAFileListsAsEmpty) {
   EXPECT_TRUE(ListFilesWithExtension(mFolder.Path() / "missing", ".qmpreset").empty());
   EXPECT_TRUE(ReadPresetFolder(kPresetFormat, mFolder.Path() / "missing").empty());
   EXPECT_TRUE(ListFilesWithExtension(mFolder.Write("file", "x"), ".qmpreset").empty());
 }
 
-TEST_F(PresetFolderTest, ReadsPresetsSortedByNameBytesAndSkipsTheRest)
-{
+TEST_F(PresetFolderTest, ReadsPresetsSortedByNameBytesAndSkipsTheRest) {
   const std::string names[] = {"b", "B", "a", "ab", "\xC3\xA9", "a b"};
   for (std::size_t i = 0; i < std::size(names); ++i)
     mFolder.Write("p" + std::to_string(i) + ".qmpreset", PresetText(names[i]));
@@ -208,8 +204,7 @@ TEST_F(PresetFolderTest, ReadsPresetsSortedByNameBytesAndSkipsTheRest)
   EXPECT_EQ(listed, (std::vector<std::string>{"B", "a", "a b", "ab", "b", "\xC3\xA9"}));
 }
 
-TEST_F(PresetFolderTest, AtomicWriteCreatesFoldersAndReplacesWholly)
-{
+TEST_F(PresetFolderTest, AtomicWriteCreatesFoldersAndReplacesWholly) {
   const std::filesystem::path target = mFolder.Path() / "Quillmere" / "Presets" / "Hall.qmpreset";
   std::string error;
   ASSERT_TRUE(WriteTextFileAtomically(target, std::string(5000, 'a'), error)) << error;
@@ -218,18 +213,17 @@ TEST_F(PresetFolderTest, AtomicWriteCreatesFoldersAndReplacesWholly)
   EXPECT_FALSE(std::filesystem::exists(target.string() + ".partial"));
 }
 
-TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole)
-{
+TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole) {
   const std::filesystem::path target = mFolder.Write("Hall.qmpreset", kPresetText);
   std::string error;
   std::filesystem::path seenTemporary;
-  const bool ok = WriteTextFileAtomically(target, PresetText("Hall, but newer"), error,
-                                          [&](const std::filesystem::path& temporary) {
-                                            seenTemporary = temporary;
-                                            // The new bytes are complete on disk, only the rename is missing.
-                                            EXPECT_EQ(qmtest::ReadWholeFile(temporary), PresetText("Hall, but newer"));
-                                            return false;
-                                          });
+  const bool ok = WriteTextFileAtomically(
+      target, PresetText("Hall, but newer"), error, [&](const std::filesystem::path& temporary) {
+        seenTemporary = temporary;
+        // The new bytes are complete on disk, only the rename is missing.
+        EXPECT_EQ(qmtest::ReadWholeFile(temporary), PresetText("Hall, but newer"));
+        return false;
+      });
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, "could not write " + target.string());
   EXPECT_EQ(seenTemporary, mFolder.Path() / "Hall.qmpreset.partial");
@@ -244,8 +238,7 @@ TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole)
   EXPECT_EQ(records[0].path, target);
 }
 
-TEST_F(PresetFolderTest, AFailedRenameReportsAndCleansUp)
-{
+TEST_F(PresetFolderTest, AFailedRenameReportsAndCleansUp) {
   // A non-empty folder at the target cannot be replaced by a file.
   const std::filesystem::path target = mFolder.Path() / "Hall.qmpreset";
   std::filesystem::create_directory(target);

@@ -10,12 +10,16 @@ class ScopedEnv {
 public:
   ScopedEnv(const char* name, const std::optional<std::string>& value) : mName(name) {
     if (const char* old = std::getenv(name)) mOld = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (mOld) ::setenv(mName, mOld->c_str(), 1);
-    else ::unsetenv(mName);
+    if (mOld)
+      ::setenv(mName, mOld->c_str(), 1);
+    else
+      ::unsetenv(mName);
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -1,6 +1,6 @@
 #include "updates/FileAccess.h"
 
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,8 @@ TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileToString(target), "old");
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 2u);
   const std::string temporary = names[0] == "updates.json" ? names[1] : names[0];
   EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
@@ -103,7 +104,8 @@ TEST(FileAccess, ReadsUpToTheLimitAndNoMore) {
     std::size_t size;
     bool readable;
   };
-  for (const Case& c : {Case{0, true}, Case{1, true}, Case{65536, true}, Case{65537, false}, Case{1 << 20, false}}) {
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{65536, true}, Case{65537, false},
+                        Case{1 << 20, false}}) {
     const fs::path path = folder.Path() / ("file-" + std::to_string(c.size));
     WriteRaw(path, std::string(c.size, 'z'));
     const auto text = ReadFileToString(path);

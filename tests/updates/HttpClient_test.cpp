@@ -1,7 +1,7 @@
 #include "updates/HttpClient.h"
 
 #include "LocalHttpServer.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +15,14 @@
 extern char** environ;
 
 using namespace std::chrono_literals;
+using qmtest::HttpResponse;
+using qmtest::LocalHttpServer;
+using qmtest::SecondsSince;
 using tallowmoor::platform::HttpAbortScope;
 using tallowmoor::platform::HttpAbortSignal;
 using tallowmoor::platform::HttpGet;
 using tallowmoor::platform::HttpPost;
 using tallowmoor::platform::HttpResult;
-using qmtest::HttpResponse;
-using qmtest::LocalHttpServer;
-using qmtest::SecondsSince;
 
 namespace {
 
@@ -39,15 +39,16 @@ TEST(HttpClient, ReturnsEveryStatusWithItsBodyAndFollowsNoRedirect) {
     int status;
     std::string body;
   };
-  for (const Case& c : {Case{200, R"({"a":1})"}, Case{404, "missing"}, Case{301, "moved"}, Case{302, ""},
-                        Case{503, "busy"}}) {
+  for (const Case& c : {Case{200, R"({"a":1})"}, Case{404, "missing"}, Case{301, "moved"},
+                        Case{302, ""}, Case{503, "busy"}}) {
     LocalHttpServer server([&](const std::string&) {
       return HttpResponse(c.status, c.body, "Location: /elsewhere\r\nSet-Cookie: s=1\r\n");
     });
     const HttpResult result = HttpGet(server.Url("/updates.json"), kShortTimeout);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.body, c.body) << c.status;
-    EXPECT_EQ(server.Requests().size(), 1u) << "a redirect must not be followed, status " << c.status;
+    EXPECT_EQ(server.Requests().size(), 1u)
+        << "a redirect must not be followed, status " << c.status;
   }
 }
 
@@ -88,7 +89,8 @@ TEST(HttpClient, RetryAfterCountsOnlyAsSecondsFromOneTo3600) {
                         Case{"Retry-After: 3601\r\n", 0}, Case{"Retry-After: 99999999999\r\n", 0},
                         Case{"Retry-After: -5\r\n", 0}, Case{"Retry-After: 12x\r\n", 0},
                         Case{"Retry-After: Wed, 21 Oct 2026 07:28:00 GMT\r\n", 0}, Case{"", 0}}) {
-    LocalHttpServer server([&](const std::string&) { return HttpResponse(503, "later", c.header); });
+    LocalHttpServer server(
+        [&](const std::string&) { return HttpResponse(503, "later", c.header); });
     const HttpResult result = HttpGet(server.Url("/"), kShortTimeout);
     EXPECT_EQ(result.status, 503) << c.header;
     EXPECT_EQ(result.retryAfter, c.expected) << c.header;
@@ -98,7 +100,8 @@ TEST(HttpClient, RetryAfterCountsOnlyAsSecondsFromOneTo3600) {
 TEST(HttpClient, BodyOfExactlyTheLimitIsWholeOneByteMoreFails) {
   for (const bool withLength : {true, false}) {
     const std::string atLimit(65536, 'a');
-    LocalHttpServer fits([&](const std::string&) { return HttpResponse(200, atLimit, "", withLength); });
+    LocalHttpServer fits(
+        [&](const std::string&) { return HttpResponse(200, atLimit, "", withLength); });
     const HttpResult whole = HttpGet(fits.Url("/"), kShortTimeout);
     EXPECT_EQ(whole.status, 200) << "with length " << withLength;
     EXPECT_EQ(whole.body, atLimit) << "with length " << withLength;
@@ -106,7 +109,8 @@ TEST(HttpClient, BodyOfExactlyTheLimitIsWholeOneByteMoreFails) {
     LocalHttpServer over([&](const std::string&) {
       return HttpResponse(200, atLimit + "b", "Retry-After: 5\r\n", withLength);
     });
-    ExpectFailed(HttpGet(over.Url("/"), kShortTimeout), withLength ? "65537 with length" : "65537 without length");
+    ExpectFailed(HttpGet(over.Url("/"), kShortTimeout),
+                 withLength ? "65537 with length" : "65537 without length");
   }
 }
 
@@ -122,9 +126,10 @@ TEST(HttpClient, BadOrUnreachableUrlsFail) {
   LocalHttpServer server([](const std::string&) { return HttpResponse(200, "{}"); });
   const std::string hostPort = "127.0.0.1:" + std::to_string(server.Port());
   for (const std::string& url :
-       {std::string(""), std::string("not a url"), "ftp://" + hostPort + "/", std::string("file:///etc/hostname"),
-        hostPort + "/updates.json", std::string("http://"), "gopher://" + hostPort + "/",
-        "http://" + std::string(300, 'h') + "/", "http://" + hostPort + "/" + std::string(3000, 'p')}) {
+       {std::string(""), std::string("not a url"), "ftp://" + hostPort + "/",
+        std::string("file:///etc/hostname"), hostPort + "/updates.json", std::string("http://"),
+        "gopher://" + hostPort + "/", "http://" + std::string(300, 'h') + "/",
+        "http://" + hostPort + "/" + std::string(3000, 'p')}) {
     ExpectFailed(HttpGet(url, kShortTimeout), url.substr(0, 60));
   }
   EXPECT_TRUE(server.Requests().empty()) << "no refused URL may reach the server";
@@ -156,9 +161,10 @@ class SelfSignedTlsServer {
 public:
   SelfSignedTlsServer() {
     const std::string dir = mFolder.Path().string();
-    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                             " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                             dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return;
     int out[2];
     if (::pipe(out) != 0) return;
@@ -168,9 +174,11 @@ public:
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
-    const char* argv[] = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert.c_str(),
-                          "-key", key.c_str(), "-www", nullptr};
-    if (posix_spawnp(&mPid, "openssl", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) mPid = -1;
+    const char* argv[] = {"openssl",    "s_server", "-accept",   "127.0.0.1:0", "-cert",
+                          cert.c_str(), "-key",     key.c_str(), "-www",        nullptr};
+    if (posix_spawnp(&mPid, "openssl", &actions, nullptr, const_cast<char* const*>(argv),
+                     environ) != 0)
+      mPid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     // It prints "ACCEPT 127.0.0.1:<port>" once it listens. The pipe stays open while it
@@ -228,7 +236,8 @@ TEST(HttpClient, AbortSignalEndsARequestAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   signal.Abort();
   requester.join();
-  EXPECT_LT(SecondsSince(start), 0.5) << "the abort must not wait for a poll interval or the time-out";
+  EXPECT_LT(SecondsSince(start), 0.5)
+      << "the abort must not wait for a poll interval or the time-out";
   ExpectFailed(result, "aborted request");
 
   // Once aborted, later requests on a watching thread fail without connecting.

@@ -18,8 +18,8 @@
 namespace qmtest {
 
 // A complete response with Content-Length (or, without it, a body ended by closing).
-inline std::string HttpResponse(int status, const std::string& body, const std::string& extraHeaders = "",
-                                bool withLength = true) {
+inline std::string HttpResponse(int status, const std::string& body,
+                                const std::string& extraHeaders = "", bool withLength = true) {
   std::string text = "HTTP/1.1 " + std::to_string(status) + " Test\r\nConnection: close\r\n";
   if (withLength) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   return text + extraHeaders + "\r\n" + body;
@@ -37,8 +37,10 @@ public:
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(mListen, 16) != 0 || ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (mListen < 0 ||
+        ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(mListen, 16) != 0 ||
+        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return;
     mPort = ntohs(address.sin_port);
     mThread = std::thread([this] { Serve(); });
@@ -61,7 +63,8 @@ public:
     return mRequests;
   }
   // Bounded wait for at least count requests.
-  bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+  bool WaitForRequests(std::size_t count,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
     std::unique_lock lock(mMutex);
     return mArrived.wait_for(lock, limit, [&] { return mRequests.size() >= count; });
   }
@@ -86,7 +89,8 @@ private:
       }
       std::size_t sent = 0;
       while (sent < response->size()) {
-        const ssize_t n = ::send(client, response->data() + sent, response->size() - sent, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(client, response->data() + sent, response->size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
@@ -94,8 +98,7 @@ private:
       // Let the client read to the end before the socket goes.
       char sink[4096];
       pollfd drain{client, POLLIN, 0};
-      while (::poll(&drain, 1, 500) > 0 && ::recv(client, sink, sizeof sink, 0) > 0) {
-      }
+      while (::poll(&drain, 1, 500) > 0 && ::recv(client, sink, sizeof sink, 0) > 0) {}
       ::close(client);
     }
   }

@@ -4,8 +4,8 @@
 #include "updates/JsonReader.h"
 
 #include "LocalHttpServer.h"
-#include "support/ScopedEnv.h"
-#include "support/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ struct PluginMembers {
   std::shared_ptr<UpdateCheck> mUpdateCheck;
   UpdateCheckWorker mUpdateCheckWorker;
   PluginMembers(const std::filesystem::path& base, const UpdateWorkerTiming& timing)
-      : mUpdateCheckWorker(timing) {
+    : mUpdateCheckWorker(timing) {
     UpdateCheckConfig config;
     config.mProduct = "quillmere";
     config.mCurrentVersion = "1.2.1";
@@ -89,7 +89,8 @@ protected:
 };
 
 TEST_F(WorkerEndToEnd, RealWorkerFetchesTheFeedAndPublishesTheOffer) {
-  const std::string feed = R"({"other":{"version":"9.0.0","page":"/o"},"quillmere":{"version":"1.3.0","page":"/quillmere"}})";
+  const std::string feed =
+      R"({"other":{"version":"9.0.0","page":"/o"},"quillmere":{"version":"1.3.0","page":"/quillmere"}})";
   LocalHttpServer server([&](const std::string&) { return HttpResponse(200, feed); });
   qmtest::ScopedEnv url("TALLOWMOOR_UPDATES_URL", server.Url("/updates.json"));
   PluginMembers plugin(mFolder.Path() / "unused", QuickTiming());

@@ -3,8 +3,8 @@
 #include "updates/FileAccess.h"
 #include "updates/JsonReader.h"
 
-#include "support/ScopedEnv.h"
-#include "support/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,15 @@ using namespace tallowmoor::updates;
 
 namespace {
 
-std::string FeedFor(const std::string& version, const std::string& page, const std::string& product = "quillmere") {
-  return "{" + JsonQuote(product) + ":{\"version\":" + JsonQuote(version) + ",\"page\":" + JsonQuote(page) + "}}";
+std::string FeedFor(const std::string& version, const std::string& page,
+                    const std::string& product = "quillmere") {
+  return "{" + JsonQuote(product) + ":{\"version\":" + JsonQuote(version) +
+         ",\"page\":" + JsonQuote(page) + "}}";
 }
 
 std::string CacheLine(std::int64_t checkedAt, const std::string& feed) {
-  return "{\"version\":1,\"checked_at\":" + std::to_string(checkedAt) + ",\"feed\":" + JsonQuote(feed) + "}\n";
+  return "{\"version\":1,\"checked_at\":" + std::to_string(checkedAt) +
+         ",\"feed\":" + JsonQuote(feed) + "}\n";
 }
 
 class UpdateCheckTest : public testing::Test {
@@ -92,7 +95,8 @@ TEST_F(UpdateCheckTest, EnvironmentReplacesFeedUrlAndDataFolder) {
     EXPECT_EQ(check->mFeedUrl, "http://127.0.0.1:9/feed");
     EXPECT_EQ(check->mDataDir, mFolder.Path() / "other");
   }
-  for (const std::string& unusable : {std::string(""), std::string("/tmp/\xFF\xFE"), std::string("/tmp/\xC0\xAF")}) {
+  for (const std::string& unusable :
+       {std::string(""), std::string("/tmp/\xFF\xFE"), std::string("/tmp/\xC0\xAF")}) {
     qmtest::ScopedEnv url("TALLOWMOOR_UPDATES_URL", "");
     qmtest::ScopedEnv dir("TALLOWMOOR_DATA_DIR", unusable);
     const auto check = Make();
@@ -108,10 +112,11 @@ TEST_F(UpdateCheckTest, ThrottleAllowsOneRequestEvery600Seconds) {
     std::int64_t now;
     bool requests;
   };
-  for (const Case& c : {Case{"599 s later", 1000, 1599, false}, Case{"600 s later", 1000, 1600, true},
-                        Case{"clock set back", 2000, 1600, true}, Case{"same second", 1600, 1600, false},
-                        Case{"no cache", std::nullopt, 1700000000, true},
-                        Case{"far past", std::numeric_limits<std::int64_t>::min() + 1, 1600, true}}) {
+  for (const Case& c :
+       {Case{"599 s later", 1000, 1599, false}, Case{"600 s later", 1000, 1600, true},
+        Case{"clock set back", 2000, 1600, true}, Case{"same second", 1600, 1600, false},
+        Case{"no cache", std::nullopt, 1700000000, true},
+        Case{"far past", std::numeric_limits<std::int64_t>::min() + 1, 1600, true}}) {
     mRequests.clear();
     fs::remove_all(DataDir());
     if (c.checkedAt) WriteCache(CacheLine(*c.checkedAt, ""));
@@ -151,11 +156,13 @@ TEST_F(UpdateCheckTest, OptOutOrVetoStopsTheRunAndHidesTheOffer) {
     WriteCache(cache);
     if (kind == std::string("file")) std::ofstream(OptOutPath()) << "";
     if (kind == std::string("folder")) fs::create_directory(OptOutPath());
-    if (kind == std::string("dangling link")) fs::create_symlink(DataDir() / "nowhere", OptOutPath());
+    if (kind == std::string("dangling link"))
+      fs::create_symlink(DataDir() / "nowhere", OptOutPath());
     const auto check = Make();
     check->Run();
     EXPECT_TRUE(mRequests.empty()) << kind;
-    EXPECT_EQ(CacheText(), cache) << kind << ": the cache is neither read for a request nor written";
+    EXPECT_EQ(CacheText(), cache) << kind
+                                  << ": the cache is neither read for a request nor written";
     EXPECT_FALSE(check->ChecksEnabled()) << kind;
     std::lock_guard lock(check->mMutex);
     EXPECT_FALSE(check->mOffer) << kind;
@@ -174,10 +181,11 @@ TEST_F(UpdateCheckTest, RefusedResponsesKeepTheOldFeedAndStillThrottle) {
     const char* name;
     HttpResult response;
   };
-  for (const Case& c : {Case{"failed request", {0, "", 0}}, Case{"not modified", {304, FeedFor("2.0.0", "/n"), 0}},
-                        Case{"server error", {500, FeedFor("2.0.0", "/n"), 0}}, Case{"array", {200, "[1,2]", 0}},
-                        Case{"not JSON", {200, "<html>", 0}}, Case{"trailing text", {200, "{} x", 0}},
-                        Case{"too large", {200, bigObject, 0}}, Case{"empty", {200, "", 0}}}) {
+  for (const Case& c :
+       {Case{"failed request", {0, "", 0}}, Case{"not modified", {304, FeedFor("2.0.0", "/n"), 0}},
+        Case{"server error", {500, FeedFor("2.0.0", "/n"), 0}}, Case{"array", {200, "[1,2]", 0}},
+        Case{"not JSON", {200, "<html>", 0}}, Case{"trailing text", {200, "{} x", 0}},
+        Case{"too large", {200, bigObject, 0}}, Case{"empty", {200, "", 0}}}) {
     WriteCache(CacheLine(0, oldFeed));
     mRequests.clear();
     mResponse = c.response;
@@ -196,7 +204,8 @@ TEST_F(UpdateCheckTest, RefusedResponsesKeepTheOldFeedAndStillThrottle) {
 }
 
 TEST_F(UpdateCheckTest, AcceptedResponseIsStoredByteForByte) {
-  const std::string body = " {\"quillmere\" : {\"page\":\"/q\",\"version\":\"1.3.0\"},\n \"x\":\"\\u00e9\\n\\\\\"}\r\n";
+  const std::string body =
+      " {\"quillmere\" : {\"page\":\"/q\",\"version\":\"1.3.0\"},\n \"x\":\"\\u00e9\\n\\\\\"}\r\n";
   mResponse = {200, body, 0};
   const auto check = Make();
   check->Run();
@@ -210,7 +219,8 @@ TEST_F(UpdateCheckTest, AcceptedResponseIsStoredByteForByte) {
 TEST_F(UpdateCheckTest, SaveCacheWritesTheExactLine) {
   const auto check = Make();
   ASSERT_TRUE(check->SaveCache({-42, "{\"a\":\"\x01\"}"}));
-  EXPECT_EQ(CacheText(), "{\"version\":1,\"checked_at\":-42,\"feed\":\"{\\\"a\\\":\\\"\\u0001\\\"}\"}\n");
+  EXPECT_EQ(CacheText(),
+            "{\"version\":1,\"checked_at\":-42,\"feed\":\"{\\\"a\\\":\\\"\\u0001\\\"}\"}\n");
 }
 
 TEST_F(UpdateCheckTest, ReadCacheTakesOnlyValidFirstMembers) {
@@ -222,18 +232,23 @@ TEST_F(UpdateCheckTest, ReadCacheTakesOnlyValidFirstMembers) {
     bool hasFeed;
   };
   for (const Case& c :
-       {Case{"written form", "{\"version\":1,\"checked_at\":1000,\"feed\":" + feed + "}\n", 1000, true},
-        Case{"any order, whitespace, more members", " { \"feed\" : " + feed + " , \"x\":[], \"checked_at\" : -7 } ", -7, true},
-        Case{"fraction", "{\"checked_at\":1.5}", 0, false}, Case{"string", "{\"checked_at\":\"1000\"}", 0, false},
+       {Case{"written form", "{\"version\":1,\"checked_at\":1000,\"feed\":" + feed + "}\n", 1000,
+             true},
+        Case{"any order, whitespace, more members",
+             " { \"feed\" : " + feed + " , \"x\":[], \"checked_at\" : -7 } ", -7, true},
+        Case{"fraction", "{\"checked_at\":1.5}", 0, false},
+        Case{"string", "{\"checked_at\":\"1000\"}", 0, false},
         Case{"exponent whole number", "{\"checked_at\":1e3}", 1000, false},
         Case{"out of range", "{\"checked_at\":1e300}", 0, false},
         Case{"second member ignored", "{\"checked_at\":1000,\"checked_at\":5}", 1000, false},
-        Case{"first member counts even when bad", "{\"checked_at\":\"x\",\"checked_at\":5}", 0, false},
+        Case{"first member counts even when bad", "{\"checked_at\":\"x\",\"checked_at\":5}", 0,
+             false},
         Case{"feed not JSON", "{\"checked_at\":3,\"feed\":\"abc\"}", 3, false},
         Case{"feed not a string", "{\"checked_at\":3,\"feed\":{\"quillmere\":1}}", 3, false},
-        Case{"root is an array", "[{\"checked_at\":3}]", 0, false}, Case{"not JSON", "checked_at=3", 0, false},
-        Case{"empty", "", 0, false},
-        Case{"too large", "{\"checked_at\":3,\"pad\":\"" + std::string(65536, ' ') + "\"}", 0, false}}) {
+        Case{"root is an array", "[{\"checked_at\":3}]", 0, false},
+        Case{"not JSON", "checked_at=3", 0, false}, Case{"empty", "", 0, false},
+        Case{"too large", "{\"checked_at\":3,\"pad\":\"" + std::string(65536, ' ') + "\"}", 0,
+             false}}) {
     WriteCache(c.text);
     const UpdateCache cache = Make()->ReadCache();
     EXPECT_EQ(cache.checkedAt, c.checkedAt) << c.name;
@@ -246,13 +261,14 @@ TEST(ParseVersion, AcceptsThreeComponentsOfOneToFourDigits) {
   EXPECT_EQ(ParseVersion("1.2.1"), (Triple{1, 2, 1}));
   EXPECT_EQ(ParseVersion("01.2.1"), (Triple{1, 2, 1}));
   EXPECT_EQ(ParseVersion("9999.0.0010"), (Triple{9999, 0, 10}));
-  for (const char* bad : {"1.2", "1.2.3.4", "1.2.3-beta", "12345.0.0", " 1.2.3", "1.2.3 ", "1..3", "+1.2.3",
-                          "-1.2.3", "1.2.", "", "a.b.c", "1.2.3\n"})
+  for (const char* bad : {"1.2", "1.2.3.4", "1.2.3-beta", "12345.0.0", " 1.2.3", "1.2.3 ", "1..3",
+                          "+1.2.3", "-1.2.3", "1.2.", "", "a.b.c", "1.2.3\n"})
     EXPECT_FALSE(ParseVersion(bad)) << bad;
 }
 
 TEST(MakerDataDir, NestsTheMakersSharedFolderUnderTheBase) {
-  EXPECT_EQ(MakerDataDir("/home/u/.local/share"), fs::path("/home/u/.local/share/Tallowmoor/Shared"));
+  EXPECT_EQ(MakerDataDir("/home/u/.local/share"),
+            fs::path("/home/u/.local/share/Tallowmoor/Shared"));
 }
 
 TEST_F(UpdateCheckTest, OfferOnlyForANewerValidVersion) {
@@ -261,10 +277,11 @@ TEST_F(UpdateCheckTest, OfferOnlyForANewerValidVersion) {
     const char* offered;
     bool offer;
   };
-  for (const Case& c : {Case{"1.2.1", "1.2.1", false}, Case{"1.2.1", "1.2.2", true}, Case{"1.2.1", "1.2.0", false},
-                        Case{"1.2.1", "01.3.0", true}, Case{"1.9.9", "1.10.0", true}, Case{"1.2.1", "2.0", false},
-                        Case{"1.2.1", "0.9.9", false}, Case{"1.2.1", "2.0.0-rc1", false}, Case{"1.2.1", "1.2.10", true},
-                        Case{"bad", "9.9.9", false}}) {
+  for (const Case& c :
+       {Case{"1.2.1", "1.2.1", false}, Case{"1.2.1", "1.2.2", true}, Case{"1.2.1", "1.2.0", false},
+        Case{"1.2.1", "01.3.0", true}, Case{"1.9.9", "1.10.0", true}, Case{"1.2.1", "2.0", false},
+        Case{"1.2.1", "0.9.9", false}, Case{"1.2.1", "2.0.0-rc1", false},
+        Case{"1.2.1", "1.2.10", true}, Case{"bad", "9.9.9", false}}) {
     const auto check = Make(c.running);
     const auto offer = check->EvaluateFeed({0, FeedFor(c.offered, "/quillmere")});
     ASSERT_EQ(offer.has_value(), c.offer) << c.running << " against " << c.offered;
@@ -279,11 +296,12 @@ TEST_F(UpdateCheckTest, LinkStaysOnTheMakersSite) {
     std::string page;
     bool offer;
   };
-  for (const Case& c : {Case{"/", true}, Case{"/quillmere#notes-1_2/A9", true}, Case{"/" + std::string(99, 'a'), true},
-                        Case{"/" + std::string(100, 'a'), false}, Case{"//evil.example/x", false},
-                        Case{"/notes.html", false}, Case{"/a?b=1", false}, Case{"/a%2e", false}, Case{"/a b", false},
-                        Case{"/caf\xC3\xA9", false}, Case{"", false}, Case{"quillmere", false},
-                        Case{"/a\\b", false}, Case{"/a:b", false}, Case{"/a@b", false}}) {
+  for (const Case& c :
+       {Case{"/", true}, Case{"/quillmere#notes-1_2/A9", true},
+        Case{"/" + std::string(99, 'a'), true}, Case{"/" + std::string(100, 'a'), false},
+        Case{"//evil.example/x", false}, Case{"/notes.html", false}, Case{"/a?b=1", false},
+        Case{"/a%2e", false}, Case{"/a b", false}, Case{"/caf\xC3\xA9", false}, Case{"", false},
+        Case{"quillmere", false}, Case{"/a\\b", false}, Case{"/a:b", false}, Case{"/a@b", false}}) {
     const auto offer = Make()->EvaluateFeed({0, FeedFor("2.0.0", c.page)});
     ASSERT_EQ(offer.has_value(), c.offer) << c.page;
     if (offer) {
@@ -306,10 +324,14 @@ TEST_F(UpdateCheckTest, EntryMustBeTheProductsObjectWithStringMembers) {
         Case{"version is a number", "{\"quillmere\":{\"version\":2,\"page\":\"/x\"}}", false},
         Case{"page missing", "{\"quillmere\":{\"version\":\"2.0.0\"}}", false},
         Case{"root is an array", "[" + FeedFor("2.0.0", "/x") + "]", false},
-        Case{"first entry counts", "{\"quillmere\":{\"version\":\"1.0.0\",\"page\":\"/a\"},\"quillmere\":{\"version\":"
-                                   "\"2.0.0\",\"page\":\"/b\"}}", false},
-        Case{"first version counts", "{\"quillmere\":{\"version\":\"2.0.0\",\"version\":\"1.0.0\",\"page\":\"/a\"}}", true},
-        Case{"further members ignored", "{\"a\":1,\"quillmere\":{\"x\":[],\"version\":\"2.0.0\",\"page\":\"/a\"}}", true},
+        Case{"first entry counts",
+             "{\"quillmere\":{\"version\":\"1.0.0\",\"page\":\"/a\"},\"quillmere\":{\"version\":"
+             "\"2.0.0\",\"page\":\"/b\"}}",
+             false},
+        Case{"first version counts",
+             "{\"quillmere\":{\"version\":\"2.0.0\",\"version\":\"1.0.0\",\"page\":\"/a\"}}", true},
+        Case{"further members ignored",
+             "{\"a\":1,\"quillmere\":{\"x\":[],\"version\":\"2.0.0\",\"page\":\"/a\"}}", true},
         Case{"feed not JSON", "{", false}}) {
     EXPECT_EQ(check->EvaluateFeed({0, c.feed}).has_value(), c.offer) << c.name;
   }
@@ -330,7 +352,8 @@ TEST_F(UpdateCheckTest, SwitchingChecksOffAndOnMovesTheChangeCounter) {
   check->SetChecksEnabled(false);
   EXPECT_FALSE(check->ChecksEnabled());
   EXPECT_EQ(count(), 2);
-  EXPECT_EQ(ReadFileToString(OptOutPath()), "The Tallowmoor plug-ins do not check for updates while this file is here.\n");
+  EXPECT_EQ(ReadFileToString(OptOutPath()),
+            "The Tallowmoor plug-ins do not check for updates while this file is here.\n");
   EXPECT_EQ(ReadFileToString(OptOutPath())->size(), 74u);
   {
     std::lock_guard lock(check->mMutex);
