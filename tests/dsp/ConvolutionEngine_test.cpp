@@ -41,7 +41,7 @@ TEST_P(ConvolutionEngineMatchesDirect, BlockByBlockAligned) {
   const std::vector<float> x = BurstAndClicks(c.inputLength, kClicks, 5);
   ConvolutionEngine engine;
   engine.SetLargestPartition(c.largestPartition);
-  ASSERT_EQ(engine.SetImpulse(&impulse, c.fftSize, 0, 0, false), c.length);
+  ASSERT_EQ(engine.SetImpulse(&impulse, c.fftSize, 0, 0), c.length);
   engine.Add(nullptr, 0, 2);
   const int block = c.fftSize / 2;
   ASSERT_EQ(engine.BlockLength(), block);
