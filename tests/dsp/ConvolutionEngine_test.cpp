@@ -108,6 +108,7 @@ TEST(ConvolutionEngine, StopsTakingInputWhenOutputIsNotCollected) {
   engine.SetImpulse(&impulse, 256);
   const std::vector<float> x(1000, 0.25f);
   const float* in[2] = {x.data(), x.data()};
+  EXPECT_EQ(engine.Add(in, 1000, 0), 0) << "no channel pointers, nothing taken";
   EXPECT_EQ(engine.Add(in, 1000, 2), 4 * 128);
   EXPECT_EQ(engine.Avail(0), 4 * 128);
 }
