@@ -79,36 +79,49 @@ struct FakePresets {
   }
 };
 
-struct BarEditor {
+// A user's hand on a bar in an editor: clicks, mouse moves and keys through the framework.
+struct BarInput {
+  ig::IGraphics* ui = nullptr;
+  PresetBarControl* bar = nullptr;
+
+  ig::IRECT Part(int region) const { return bar->LayoutRects()[static_cast<size_t>(region)]; }
+  void Click(float x, float y) {
+    ui->OnMouseDown(x, y, ig::IMouseMod(true));
+    ui->OnMouseUp(x, y, ig::IMouseMod());
+  }
+  void Click(const ig::IRECT& r) { Click(r.MW(), r.MH()); }
+  void ClickPart(int region) { Click(Part(region)); }
+  void MoveTo(float x, float y) { ui->OnMouseOver(x, y, ig::IMouseMod()); }
+  void MoveToPart(int region) { MoveTo(Part(region).MW(), Part(region).MH()); }
+  // One key per character, as a keyboard sends them; a stray byte is a key of its own.
+  void Type(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+      size_t j = i + 1;
+      if (static_cast<unsigned char>(text[i]) >= 0xC0) {
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+      }
+      ui->OnKeyDown(ig::EKey::Character, text.substr(i, j - i).c_str());
+      i = j;
+    }
+  }
+  void Key(ig::EKey key) { ui->OnKeyDown(key); }
+};
+
+// A headless editor holding one bar.
+struct BarEditor : BarInput {
   TestDelegate d;
   std::unique_ptr<ig::IGraphics> g;
-  PresetBarControl* bar = nullptr;
 
   explicit BarEditor(PresetBarControl::Callbacks callbacks,
                      PresetBarControl::SettingsMenuFunc settings = nullptr, float scale = 1.f,
                      const ig::IRECT& bounds = ig::IRECT(0, 0, 542, 32))
     : g(MakeGraphics(d, 542, 240, scale)) {
+    ui = g.get();
     g->EnableMouseOver(true);
     g->AttachPanelBackground(ig::IColor(255, 40, 40, 40));
     bar = static_cast<PresetBarControl*>(g->AttachControl(
         new PresetBarControl(bounds, LayoutBarStyle(), std::move(callbacks), std::move(settings))));
   }
-  ig::IRECT Part(int region) const { return bar->LayoutRects()[static_cast<size_t>(region)]; }
-  void Click(float x, float y) {
-    g->OnMouseDown(x, y, ig::IMouseMod(true));
-    g->OnMouseUp(x, y, ig::IMouseMod());
-  }
-  void Click(const ig::IRECT& r) { Click(r.MW(), r.MH()); }
-  void ClickPart(int region) { Click(Part(region)); }
-  void MoveTo(float x, float y) { g->OnMouseOver(x, y, ig::IMouseMod()); }
-  void MoveToPart(int region) { MoveTo(Part(region).MW(), Part(region).MH()); }
-  void Type(const std::string& text) {
-    for (char c : text) {
-      const char s[2] = {c, 0};
-      g->OnKeyDown(ig::EKey::Character, s);
-    }
-  }
-  void Key(ig::EKey key) { g->OnKeyDown(key); }
 };
 
 } // namespace qmtest
