@@ -43,17 +43,10 @@ double MedianMs(int runs, const std::function<void()>& before, const std::functi
   return ms[ms.size() / 2];
 }
 
+// The look costs the same whatever its colours; only the font matters.
 PresetBarControl::Style BarStyle() {
   PresetBarControl::Style s;
-  s.fieldFillColor = ig::IColor(255, 20, 20, 20);
-  s.fieldOutlineColor = ig::IColor(77, 250, 250, 250);
-  s.textColor = ig::IColor(255, 250, 250, 250);
-  s.dimTextColor = ig::IColor(107, 250, 250, 250);
-  s.hoverFillColor = ig::IColor(20, 250, 250, 250);
-  s.armedColor = ig::IColor(255, 255, 157, 46);
-  s.textStyle = ig::IText(11.f, s.textColor, "Roboto-Regular");
-  s.backgroundColor = ig::IColor(255, 17, 17, 17);
-  s.bottomLineColor = ig::IColor(26, 250, 250, 250);
+  s.textStyle = ig::IText(11.f, ig::IColor(255, 250, 250, 250), "Roboto-Regular");
   return s;
 }
 

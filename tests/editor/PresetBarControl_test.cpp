@@ -11,6 +11,16 @@ namespace {
 
 constexpr float kTol = 0.01f;
 
+FakePresets Store(const std::vector<std::string>& factory, const std::vector<std::string>& user,
+                  const std::string& current, bool currentIsFactory) {
+  FakePresets p;
+  p.factory = factory;
+  p.user = user;
+  p.current = current;
+  p.currentIsFactory = currentIsFactory;
+  return p;
+}
+
 void ExpectRect(const ig::IRECT& r, float l, float t, float rt, float b, const char* what) {
   EXPECT_NEAR(r.L, l, kTol) << what;
   EXPECT_NEAR(r.T, t, kTol) << what;
@@ -183,11 +193,7 @@ TEST(PresetBarMenu, HoldsFactorySubmenuSeparatorUserItemsAndTheCheckedCurrent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePresets p;
-    p.factory = c.factory;
-    p.user = c.user;
-    p.current = c.current;
-    p.currentIsFactory = c.currentIsFactory;
+    FakePresets p = Store(c.factory, c.user, c.current, c.currentIsFactory);
     BarEditor e(p.Bind());
     e.ClickPart(kRegionName);
     ASSERT_TRUE(e.g->IsPopupMenuOpen());
@@ -262,11 +268,7 @@ TEST(PresetBarStep, WrapsAroundAndStartsFromTheCurrentKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePresets p;
-    p.factory = c.factory;
-    p.user = c.user;
-    p.current = c.current;
-    p.currentIsFactory = c.currentIsFactory;
+    FakePresets p = Store(c.factory, c.user, c.current, c.currentIsFactory);
     BarEditor e(p.Bind());
     e.ClickPart(c.region);
     ASSERT_EQ(p.log.size(), 1u);
