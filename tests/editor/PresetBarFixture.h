@@ -79,6 +79,24 @@ struct FakePresets {
   }
 };
 
+inline FakePresets Store(const std::vector<std::string>& factory,
+                         const std::vector<std::string>& user, const std::string& current,
+                         bool currentIsFactory) {
+  FakePresets p;
+  p.factory = factory;
+  p.user = user;
+  p.current = current;
+  p.currentIsFactory = currentIsFactory;
+  return p;
+}
+
+inline void ExpectRect(const ig::IRECT& r, float l, float t, float rt, float b, const char* what) {
+  EXPECT_NEAR(r.L, l, 0.01f) << what;
+  EXPECT_NEAR(r.T, t, 0.01f) << what;
+  EXPECT_NEAR(r.R, rt, 0.01f) << what;
+  EXPECT_NEAR(r.B, b, 0.01f) << what;
+}
+
 // A user's hand on a bar in an editor: clicks, mouse moves and keys through the framework.
 struct BarInput {
   ig::IGraphics* ui = nullptr;
