@@ -131,6 +131,22 @@ TEST_P(PresetBarDrawing, PartsShowTheirStates) {
   f.g->DrawFrame();
   EXPECT_NEAR(RedAt(*f.g, icon.MW(), iconBarY, s), 250, 3) << "white under the mouse";
   EXPECT_NEAR(RedAt(*f.g, icon.L + 3.f, icon.T + 3.f, s), 35, 1) << "and the hover fill";
+
+  // The "Save as" box over the second bar's name, then its popup list.
+  auto click = [&](const ig::IRECT& r) {
+    f.g->OnMouseDown(r.MW(), r.MH(), ig::IMouseMod(true));
+    f.g->OnMouseUp(r.MW(), r.MH(), ig::IMouseMod());
+  };
+  click(f.Part(1, kRegionSaveAs));
+  f.g->OnKeyDown(ig::EKey::End);
+  f.g->DrawFrame();
+  write("rename");
+  EXPECT_EQ(RedAt(*f.g, f.Part(1, kRegionPrevious).MW() + 2.f, 56.f, s), 30) << "over the arrow";
+  f.g->OnKeyDown(ig::EKey::Escape);
+  click(f.Part(1, kRegionName));
+  ASSERT_TRUE(f.g->IsPopupMenuOpen());
+  f.g->DrawFrame();
+  write("menu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PresetBarDrawing, testing::Values(1.f, 2.f));

@@ -27,7 +27,7 @@ inline PresetBarControl::Style LayoutBarStyle() {
   s.armedColor = ig::IColor(255, 255, 157, 46);
   s.textStyle = ig::IText(11.f, ig::IColor(255, 250, 250, 250), "Roboto-Regular",
                           ig::EAlign::Center, ig::EVAlign::Middle, 0.f, ig::IColor(255, 30, 30, 30),
-                          ig::IColor(255, 255, 255, 255));
+                          ig::IColor(255, 250, 250, 250));
   s.scale = 1.f;
   s.backgroundColor = ig::IColor(255, 17, 17, 17);
   s.bottomLineColor = ig::IColor(26, 250, 250, 250);
