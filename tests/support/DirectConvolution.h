@@ -56,4 +56,25 @@ double RelativeError(const std::vector<Sample>& left, const std::vector<Sample>&
   return worst / peak;
 }
 
+// One output sample of the direct convolution, y[t] = sum over j < taps of h[j] x[t - j] in double
+// precision, and the root of the summed squared terms: the scale of the rounding a float convolver
+// may make there, for checking long impulses at a few positions.
+struct DirectSample {
+  double value = 0.0;
+  double scale = 0.0;
+};
+inline DirectSample DirectConvolutionAt(const float* x, size_t inputLength, const float* h,
+                                        size_t taps, size_t t) {
+  DirectSample s;
+  double squares = 0.0;
+  for (size_t j = 0; j < taps && j <= t; ++j) {
+    if (t - j >= inputLength) continue;
+    const double term = double(h[j]) * double(x[t - j]);
+    s.value += term;
+    squares += term * term;
+  }
+  s.scale = std::sqrt(squares);
+  return s;
+}
+
 } // namespace qmtest
