@@ -2,7 +2,10 @@
 // beside the convolver alone on the same impulse, measured in the same run.
 // Both are fed in real time (paced by the wall clock) so that the tail workers
 // see the deadlines a DAW gives them; CPU is counted over every thread of the
-// process. Usage: bench_plugin_PluginCpuBench [seconds per measurement]
+// process. Each block's wall-clock time on the audio thread gives its 99.9th
+// percentile and the worst block. Windows are 5 s or longer: the largest tail
+// partitions run a job every 0.7 s, so shorter windows hold too few of them.
+// Usage: bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0] [block or 0]
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchStats.h"
 #include "dsp/ImpulseBuffer.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
@@ -87,27 +91,48 @@ private:
 
 struct Run {
   double cpuPerSecond = 0.0;      // all threads, per second of audio
-  double threadNsPerSample = 0.0; // the calling (audio) thread alone
-  double p999Seconds = 0.0;       // 99.9th percentile of the audio thread's time per block
+  double threadNsPerSample = 0.0; // the calling (audio) thread's CPU alone
+  double p999Seconds = 0.0;       // 99.9th percentile of the wall-clock time per block
+  double worstSeconds = 0.0;      // the slowest block, wall clock
 };
 
-Run Summarise(double cpu, double audioSeconds, std::vector<double>& perBlock, int block) {
+// One block's cost on the audio thread.
+struct BlockTime {
+  double wall = 0.0;
+  double cpu = 0.0;
+};
+
+Run Summarise(double cpu, double audioSeconds, const std::vector<BlockTime>& perBlock, int block) {
   Run run;
   run.cpuPerSecond = cpu / audioSeconds;
   double total = 0.0;
-  for (double t : perBlock) total += t;
+  std::vector<double> wall;
+  wall.reserve(perBlock.size());
+  for (const BlockTime& t : perBlock) {
+    total += t.cpu;
+    wall.push_back(t.wall);
+  }
   run.threadNsPerSample = 1e9 * total / (static_cast<double>(perBlock.size()) * block);
-  std::sort(perBlock.begin(), perBlock.end());
-  run.p999Seconds =
-      perBlock[std::min(perBlock.size() - 1, static_cast<size_t>(0.999 * perBlock.size()))];
+  run.p999Seconds = qmbench::Percentile(wall, 0.999);
+  run.worstSeconds = wall.back();
   return run;
+}
+
+// Times fn on the calling thread, by the wall clock and by its CPU clock.
+template <typename Fn>
+BlockTime TimeBlock(Fn fn) {
+  const double cpu = ThreadCpu();
+  const auto start = Clock::now();
+  fn();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return {wall, ThreadCpu() - cpu};
 }
 
 int BlocksIn(double rate, int block, double seconds) {
   return std::max(1, static_cast<int>(seconds * rate / block));
 }
 
-// Runs `block` (one host block, returning its thread CPU seconds) paced in real time:
+// Runs `block` (one host block, returning its BlockTime) paced in real time:
 // a warm-up the first time, then `seconds` of audio measured.
 template <typename BlockFn>
 Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn blockFn) {
@@ -120,7 +145,7 @@ Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn bloc
     warm = true;
   }
   const int blocks = BlocksIn(rate, block, seconds);
-  std::vector<double> perBlock;
+  std::vector<BlockTime> perBlock;
   perBlock.reserve(static_cast<size_t>(blocks));
   const double cpu = ProcessCpu();
   for (int b = 0; b < blocks; ++b) {
@@ -176,11 +201,9 @@ public:
     mData.outputs = &mOutBus;
   }
 
-  // One host block; returns the calling thread's CPU seconds for it.
-  double Block() {
-    const double start = ThreadCpu();
-    mPlug->process(mData);
-    return ThreadCpu() - start;
+  // One host block, timed.
+  BlockTime Block() {
+    return TimeBlock([this] { mPlug->process(mData); });
   }
 
   Run Steady(double seconds) {
@@ -240,9 +263,8 @@ public:
   Run Steady(double seconds) {
     const ScopedDenormalFlush denormals; // as the chain has it around the convolver
     return PacedSteady(mRate, mBlock, seconds, mWarm, [this] {
-      const double start = ThreadCpu();
-      mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock);
-      return ThreadCpu() - start;
+      return TimeBlock(
+          [this] { mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock); });
     });
   }
 
@@ -254,11 +276,6 @@ private:
   std::vector<float> mIn, mLeft, mRight;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void KeepAtHome() {
   qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-plugin");
 }
@@ -266,47 +283,63 @@ void KeepAtHome() {
 } // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
-  constexpr int kRounds = 3; // plug-in and convolver measured in turn; medians reported
+  constexpr double kMinWindow = 5.0;
+  const double seconds = argc > 1 ? std::max(kMinWindow, std::atof(argv[1])) : kMinWindow;
+  const double onlyRate = argc > 2 ? std::atof(argv[2]) : 0.0;
+  const int onlyBlock = argc > 3 ? std::atoi(argv[3]) : 0;
+  constexpr int kRounds = 3; // plug-in and convolver measured in turn
   KeepAtHome();
   std::printf(
-      "CPU per second of audio (all threads), stereo in and out, real-time pacing, median of %d x "
-      "%.1f s\n",
-      kRounds, seconds);
+      "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
+      "rounds of %.1f s each, load %.1f\n",
+      kRounds, seconds, qmbench::LoadAverage());
   std::printf(
-      "outside: audio-thread ns per sample beyond the convolver's own; p99.9: audio thread per "
-      "block\n");
+      "ratio: plug-in over convolver per round, median [largest]; outside: audio-thread "
+      "CPU ns per sample beyond the convolver's own;\np99.9 and worst: wall-clock time of "
+      "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
+      "alone)\n");
   std::printf(
-      "goal: the longest response at blocks of 256 and more costs at most 1.15 x the "
-      "convolver\n\n");
-  std::printf("%-22s %6s %5s | %8s %8s %6s %4s | %10s | %9s %7s %9s | %9s\n", "response", "rate",
-              "block", "plugin", "conv", "ratio", "goal", "outside", "p99.9 us", "% block",
-              "conv us", "crossfade");
+      "goals: the longest response at blocks of 256 and more at most 1.15 x the "
+      "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
+  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s %7s | %9s\n", "response",
+              "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside", "p99.9", "worst",
+              "c.p99.9", "c.worst", "crossfade");
   for (const Response& response : kResponses) {
     for (double rate : kRates) {
+      if (onlyRate > 0.0 && rate != onlyRate) continue;
       for (int block : kBlocks) {
+        if (onlyBlock > 0 && block != onlyBlock) continue;
         PluginRig plugin(rate, block, response);
         ConvolverRig convolver(rate, block, response);
-        std::vector<double> pluginCpu, convolverCpu, outside, p999, convolverP999;
+        std::vector<double> pluginCpu, convolverCpu, ratio, outside;
+        double p999 = 0.0, worst = 0.0, convP999 = 0.0, convWorst = 0.0; // largest over rounds
         for (int round = 0; round < kRounds; ++round) {
-          Run a = plugin.Steady(seconds);
-          Run b = convolver.Steady(seconds);
+          const Run a = plugin.Steady(seconds);
+          const Run b = convolver.Steady(seconds);
           pluginCpu.push_back(a.cpuPerSecond);
           convolverCpu.push_back(b.cpuPerSecond);
+          ratio.push_back(a.cpuPerSecond / b.cpuPerSecond);
           outside.push_back(a.threadNsPerSample - b.threadNsPerSample);
-          p999.push_back(a.p999Seconds);
-          convolverP999.push_back(b.p999Seconds);
+          p999 = std::max(p999, a.p999Seconds);
+          worst = std::max(worst, a.worstSeconds);
+          convP999 = std::max(convP999, b.p999Seconds);
+          convWorst = std::max(convWorst, b.worstSeconds);
         }
         const double crossfade = plugin.Crossfade(response.changedDecay);
-        const double ratio = Median(pluginCpu) / Median(convolverCpu);
+        const auto r = qmbench::SpreadOf(ratio);
         const char* goal = response.row == kResponses[0].row && block >= 256
-                               ? (ratio <= 1.15 ? "ok" : "over")
+                               ? (r.high <= 1.15 ? "ok" : "over")
                                : "";
+        const double period = block / rate;
+        char ratioText[32];
+        std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f]", r.median, r.high);
         std::printf(
-            "%-22s %6.0f %5d | %7.2f%% %7.2f%% %6.3f %4s | %7.1f ns | %9.1f %6.2f%% %9.1f | ",
-            response.name, rate, block, 100.0 * Median(pluginCpu), 100.0 * Median(convolverCpu),
-            ratio, goal, Median(outside), 1e6 * Median(p999), 100.0 * Median(p999) / (block / rate),
-            1e6 * Median(convolverP999));
+            "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %6.2f%% %6.2f%% "
+            "%6.2f%% %6.2f%% | ",
+            response.name, rate, block, 100.0 * qmbench::SpreadOf(pluginCpu).median,
+            100.0 * qmbench::SpreadOf(convolverCpu).median, ratioText, goal,
+            qmbench::SpreadOf(outside).median, 100.0 * p999 / period, 100.0 * worst / period,
+            100.0 * convP999 / period, 100.0 * convWorst / period);
         if (crossfade < 0.0)
           std::printf("%9s\n", "timed out");
         else
@@ -315,5 +348,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::printf("\np99.9 and worst: the largest over the rounds. Load at the end %.1f.\n",
+              qmbench::LoadAverage());
   return 0;
 }
