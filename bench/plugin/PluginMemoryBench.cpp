@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "bench/support/PluginRig.h"
@@ -46,22 +47,32 @@ Memory Now() {
 // Peaks of both figures while it lives.
 class PeakSampler {
 public:
-  PeakSampler() : mThread([this] { Run(); }) {}
+  PeakSampler() : mThread([this] { Run(); }) { Sample(); }
   ~PeakSampler() {
+    if (mThread.joinable()) Stop();
+  }
+  // Ends sampling with one last reading.
+  Memory Stop() {
     mStop = true;
     mThread.join();
+    Sample();
+    return {mResident.load(), mLive.load()};
   }
-  Memory Peak() const { return {mResident.load(), mLive.load()}; }
 
 private:
+  void Sample() {
+    const Memory m = Now();
+    std::lock_guard lock(mMutex);
+    mResident = std::max(mResident.load(), m.resident);
+    mLive = std::max(mLive.load(), m.live);
+  }
   void Run() {
     while (!mStop) {
-      const Memory m = Now();
-      mResident = std::max(mResident.load(), m.resident);
-      mLive = std::max(mLive.load(), m.live);
+      Sample();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  std::mutex mMutex;
   std::atomic<bool> mStop{false};
   std::atomic<double> mResident{0.0}, mLive{0.0};
   std::thread mThread;
@@ -78,11 +89,12 @@ template <typename Fn>
 Memory During(Fn fn) {
   PeakSampler sampler;
   fn();
-  return sampler.Peak();
+  return sampler.Stop();
 }
 
 void Scenario(const qmbench::Response& response, const qmbench::Response& other) {
   const Memory base = Now();
+  Print(response.name, "the process before (absolute)", base, Memory{});
   auto rig = std::make_unique<qmbench::PluginRig>(kRate, kBlock, response, false);
   Print(response.name, "loaded (initialised, inactive)", Now(), base);
   const Memory activating = During([&] { rig->Activate(); });
@@ -121,6 +133,7 @@ int main() {
   const qmbench::Response& hall = qmbench::kResponses[1];
   for (const auto& [response, other] :
        {std::pair{&qmbench::kDefaults, &hall}, std::pair{&longest, &hall}}) {
+    std::fflush(stdout); // the child would print the buffer again
     const pid_t child = fork();
     if (child == 0) {
       Scenario(*response, *other);

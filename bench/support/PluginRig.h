@@ -60,8 +60,6 @@ public:
     using namespace Steinberg::Vst;
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     mPlug->setBusArrangements(&stereo, 1, &stereo, 1);
-    ProcessSetup setup{kRealtime, kSample32, block, rate};
-    mPlug->setupProcessing(setup);
 
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.25f, 0.25f);
@@ -95,7 +93,11 @@ public:
   PluginRig(const PluginRig&) = delete;
   PluginRig& operator=(const PluginRig&) = delete;
 
+  // Hands over the rate and block size and activates (which builds the first response).
   void Activate() {
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, mBlock,
+                                       mRate};
+    mPlug->setupProcessing(setup);
     mPlug->setActive(true);
     mPlug->setProcessing(true);
     mActive = true;
