@@ -1,8 +1,5 @@
 #include "engine/ThreadedConvolver.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +9,7 @@
 #include "dsp/ImpulseBuffer.h"
 #include "dsp/PartitionLayout.h"
 #include "engine/Denormals.h"
+#include "engine/WorkerPriority.h"
 
 namespace {
 
@@ -20,8 +18,6 @@ constexpr int kMinBlock = 16;                  // the tail engine's smallest blo
 constexpr double kMaxRingSampleRate = 1 << 22; // caps what a nonsense sample rate can allocate
 // Pieces at least this long keep per-call overhead low when the host's block is tiny.
 constexpr int kMinPiece = 4096;
-// Nice value that stands in for "highest normal priority"; refused without privilege.
-constexpr int kWorkerNice = -5;
 
 // The samples [from, from + count) of every channel, with the sample rate.
 void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer& target) {
@@ -104,6 +100,8 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
   mOwedFrames = 0;
   mHead.Add(nullptr, 0, 2);
 
+  mAudioPriorityNoted = false;
+  mAudioPriority.store(-1, std::memory_order_relaxed);
   if (mHasTail) {
     mWorkerStop.store(false, std::memory_order_release);
     try {
@@ -117,11 +115,17 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
 
 void ThreadedConvolver::Process(const float* input, float* outLeft, float* outRight,
                                 int n) noexcept {
+  if (!mAudioPriorityNoted) NoteAudioThreadPriority();
   // Longer chunks than the rings were sized for go through in pieces.
   for (int done = 0; done < n; done += mPieceLength) {
     const int piece = std::min(n - done, mPieceLength);
     ProcessPiece(input + done, outLeft + done, outRight + done, piece);
   }
+}
+
+void ThreadedConvolver::NoteAudioThreadPriority() noexcept {
+  mAudioPriorityNoted = true;
+  mAudioPriority.store(RealtimePriorityOfThisThread(), std::memory_order_release);
 }
 
 void ThreadedConvolver::DiscardOwedFrames() noexcept {
@@ -177,14 +181,21 @@ void ThreadedConvolver::ProcessPiece(const float* input, float* outLeft, float* 
 }
 
 void ThreadedConvolver::TailWorkerThreadProc() noexcept {
-  // Failure (no privilege) just leaves the normal priority.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+  RaiseNormalPriority();
   FlushDenormalsOnThisThread();
 
   const uint64_t block = static_cast<uint64_t>(mBlockLength);
+  bool followed = false;
   for (;;) {
     while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {}
     if (mWorkerStop.load(std::memory_order_acquire)) return;
+    if (!followed) {
+      // Refused (no privilege, or a host audio thread of the normal class), the
+      // worker keeps its normal priority.
+      const int audioPriority = mAudioPriority.load(std::memory_order_acquire);
+      followed = audioPriority >= 0;
+      if (audioPriority > 0) (void)FollowAudioThreadPriority(audioPriority);
+    }
     while (mInputRing.Held() >= block) {
       if (mWorkerStop.load(std::memory_order_acquire)) return;
       if (mBlockHook) mBlockHook(mBlockHookContext);

@@ -20,7 +20,9 @@ class ImpulseBuffer;
 //
 // Threads: SetImpulse on the thread that builds the slot (before the audio
 // thread sees it); Process and the accessors on one audio-side thread; the
-// worker exists only while the impulse is longer than the head.
+// worker exists only while the impulse is longer than the head. The worker runs
+// just below the audio thread's real-time priority where the system permits
+// (WorkerPriority.h).
 class ThreadedConvolver {
 public:
   using BlockHook = void (*)(void* context);
@@ -67,6 +69,7 @@ public:
   void SetLargestTailPartition(int samples) noexcept { mTail.SetLargestPartition(samples); }
 
 private:
+  void NoteAudioThreadPriority() noexcept;
   void ProcessPiece(const float* input, float* outLeft, float* outRight, int n) noexcept;
   void DiscardOwedFrames() noexcept;
   void StopWorker() noexcept;
@@ -89,7 +92,11 @@ private:
   sem_t mWorkerSemaphore;           // released by the audio thread once per B samples and by stop
   std::thread mWorkerThread;
   std::atomic<bool> mWorkerStop{false}; // written by the stopping thread, read by the worker
-  bool mBroken = false;                 // audio thread
+  // The audio thread's real-time priority (0: none) once its first Process has
+  // noted it; -1 before. The worker follows it at its next wake-up.
+  std::atomic<int> mAudioPriority{-1};
+  bool mAudioPriorityNoted = false; // audio thread
+  bool mBroken = false;             // audio thread
   BlockHook mBlockHook = nullptr;
   void* mBlockHookContext = nullptr;
 

@@ -1,5 +1,7 @@
 #include "engine/ThreadedConvolver.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <xmmintrin.h>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,51 @@ TEST(ThreadedConvolver, WorkerFlushesDenormalsToZero) {
   for (int k = 0; k < 3; ++k) convolver.Process(x.data(), left.data(), right.data(), kBlock);
   const unsigned kFlushZero = 0x8000, kDenormalsZero = 0x0040;
   EXPECT_EQ(seen.csr.load() & (kFlushZero | kDenormalsZero), kFlushZero | kDenormalsZero);
+}
+
+// The worker runs one step below a real-time audio thread, and stays in the
+// normal class under an audio thread of the normal class.
+TEST(ThreadedConvolver, WorkerFollowsTheAudioThreadsPriority) {
+  struct Seen {
+    std::atomic<int> policy{-1}, priority{-1};
+    static void Hook(void* context) {
+      auto* seen = static_cast<Seen*>(context);
+      sched_param param{};
+      sched_getparam(0, &param);
+      seen->priority = param.sched_priority;
+      seen->policy = sched_getscheduler(0);
+    }
+  };
+  const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 3);
+  for (const int audioPriority : {0, 30}) {
+    SCOPED_TRACE(audioPriority);
+    Seen seen;
+    ThreadedConvolver convolver;
+    convolver.SetWorkerBlockHook(&Seen::Hook, &seen);
+    convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+    bool permitted = true;
+    std::thread audio([&] {
+      if (audioPriority > 0) {
+        sched_param param{};
+        param.sched_priority = audioPriority;
+        permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        if (!permitted) return;
+      }
+      std::vector<float> x(kBlock, 0.5f), left(kBlock), right(kBlock);
+      convolver.Process(x.data(), left.data(), right.data(), kBlock);
+    });
+    audio.join();
+    if (!permitted) GTEST_SKIP() << "no privilege for SCHED_FIFO here";
+    const auto deadline = std::chrono::steady_clock::now() + kThreadBound;
+    while (seen.policy < 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    if (audioPriority > 0) {
+      EXPECT_EQ(seen.policy.load(), SCHED_FIFO);
+      EXPECT_EQ(seen.priority.load(), audioPriority - 1);
+    } else {
+      EXPECT_EQ(seen.policy.load(), SCHED_OTHER);
+    }
+  }
 }
 
 TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
