@@ -1,0 +1,158 @@
+// Every control of this folder drawn where the editor places it, at scales 1 and 2,
+// written as PNGs for a person to look at and probed at its rectangles and colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/CornerScaleControl.h"
+#include "editor/DecayCaptionControl.h"
+#include "editor/ModelDropdownControl.h"
+#include "editor/OutputKnobControl.h"
+#include "editor/PillToggleControl.h"
+#include "editor/RingKnobControl.h"
+#include "editor/TypedCaptionControl.h"
+#include "editor/VariantButtonsControl.h"
+#include "framework/graphics/IBasicControls.h"
+#include "tests/graphics/TestDelegate.h"
+
+namespace ig = iplug::igraphics;
+using qmtest::TestDelegate;
+using namespace tallowmoor::controls;
+using namespace quillmere::controls;
+
+namespace {
+
+const ig::IColor kWhite(255, 250, 250, 250);
+const ig::IColor kDim(107, 250, 250, 250);
+const ig::IColor kAccent(255, 21, 232, 121);
+const ig::IColor kTrack(36, 250, 250, 250);
+const ig::IColor kPanel(255, 20, 20, 20);
+const ig::IText kCaption(12.5f, kDim, "Roboto-Regular");
+const ig::IText kEntry =
+    ig::IText(12.5f, kWhite, "Roboto-Regular").WithTEColors(ig::IColor(255, 30, 30, 30), kWhite);
+const ig::IText kSmall(11.f, kWhite, "Roboto-Regular");
+
+ig::IVStyle KnobStyle() {
+  return ig::DEFAULT_STYLE.WithHideCursor(false)
+      .WithShowLabel(false)
+      .WithShowValue(false)
+      .WithDrawFrame(false)
+      .WithDrawShadows(false)
+      .WithWidgetFrac(0.92f)
+      .WithColor(ig::kBG, ig::COLOR_TRANSPARENT)
+      .WithColor(ig::kFG, ig::IColor(255, 19, 19, 19))
+      .WithColor(ig::kPR, ig::IColor(255, 34, 34, 34))
+      .WithColor(ig::kFR, kWhite)
+      .WithColor(ig::kX1, kAccent);
+}
+
+class ControlImages : public testing::TestWithParam<float> {
+protected:
+  void SetUp() override {
+    ui = qmtest::MakeGraphics(delegate, 542, 606, GetParam());
+    ui->EnableMouseOver(true);
+    ui->AttachPanelBackground(ig::IColor(255, 10, 10, 10));
+    ui->AttachControl(new ig::IPanelControl(ig::IRECT(14, 96, 528, 552), kPanel));
+    delegate.GetParam(TestDelegate::kMix)->Set(50.0);
+    ui->AttachControl(new ModelDropdownControl(
+        ig::IRECT(30, 290, 228, 316), {kSmall.WithSize(12.5f), ig::IColor(56, 250, 250, 250)},
+        {[] { return 1; }, [](int) {}}));
+    ui->AttachControl(new VariantButtonsControl(ig::IRECT(30, 326, 240, 350), {kSmall, kAccent},
+                                                {[] { return std::pair{1, 1}; }, [](int) {}}));
+    ui->AttachControl(new RingKnobControl(ig::IRECT(276, 298, 328, 350), TestDelegate::kMix,
+                                          KnobStyle(), -135.f, kTrack));
+    ui->AttachControl(new RingKnobControl(ig::IRECT(368, 298, 420, 350), TestDelegate::kGain,
+                                          KnobStyle(), 0.f, kTrack));
+    ui->AttachControl(new typed_value::TypedCaptionControl(
+        ig::IRECT(262, 376, 342, 390), TestDelegate::kMix, kCaption, kEntry));
+    ui->AttachControl(new typed_value::TypedCaptionControl(
+        ig::IRECT(354, 376, 434, 390), TestDelegate::kGain, kCaption, kEntry));
+    ui->AttachControl(new PillToggleControl(ig::IRECT(80, 403, 142, 427), TestDelegate::kMode,
+                                            {"SYNC", "SYNC", kSmall, 1.f, kAccent, false}));
+    ui->AttachControl(new RingKnobControl(ig::IRECT(38, 443, 90, 495), TestDelegate::kMix,
+                                          KnobStyle(), -135.f, kTrack));
+    ui->AttachControl(new DecayCaptionControl(ig::IRECT(24, 521, 104, 535), TestDelegate::kMix,
+                                              kCaption, kEntry, {[](double) {}}));
+    duck = static_cast<RingKnobControl*>(
+        ui->AttachControl(new RingKnobControl(ig::IRECT(343.333f, 443, 395.333f, 495),
+                                              TestDelegate::kMix, KnobStyle(), -135.f, kTrack)));
+    duck->activityLevel = [] { return 0.5f; };
+    duck->mActivityColor = ig::IColor(166, 250, 250, 250);
+    ui->AttachControl(new RingKnobControl(ig::IRECT(410.667f, 456, 444.667f, 490),
+                                          TestDelegate::kMix, KnobStyle(), -135.f, kTrack));
+    ui->AttachControl(new PillToggleControl(
+        ig::IRECT(408, 47, 514, 77), TestDelegate::kMode,
+        {"ACTIVE", "BYPASSED", ig::IText(11.5f, kWhite, "Roboto-Regular"), 1.f, kAccent, true}));
+    const ig::IText value(12.5f, kWhite, "Roboto-Regular");
+    ui->AttachControl(new OutputKnobControl(
+        ig::IRECT(468, 540, 538, 590), TestDelegate::kGain, KnobStyle(), 0.f,
+        {kTrack, ig::IColor(255, 30, 30, 30), kTrack, value, kEntry}, 22.f));
+    ui->AttachControl(new CornerScaleControl(ig::IRECT(528, 592, 540, 604),
+                                             {542.f, 0.75f, 2.f, kTrack, ig::IColor(90, 250, 250, 250)}));
+    delegate.GetParam(TestDelegate::kMode)->Set(2.0); // the pills on
+    ui->ForAllControls([this](ig::IControl* c) {
+      if (const iplug::IParam* p = delegate.GetParam(c->GetParamIdx()))
+        c->SetValueFromDelegate(p->GetNormalized());
+    });
+    delegate.events.clear();
+    ui->OnMouseOver(503, 579, ig::IMouseMod()); // the Output bubble shows
+    ui->ForAllControls([](ig::IControl* c) { c->IsDirty(); });
+    ui->DrawFrame(true);
+    const char* build = std::getenv("QM_BUILD_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(build ? build : ".") / "editor-images";
+    std::filesystem::create_directories(folder);
+    const std::string name = "controls-" + std::to_string(GetParam()).substr(0, 3) + ".png";
+    ASSERT_TRUE(ui->WritePNG((folder / name).c_str()));
+  }
+
+  // The pixel at design coordinates.
+  uint32_t At(float x, float y) const {
+    const float s = ui->GetDrawScale();
+    return ui->GetPixel(static_cast<int>(x * s), static_cast<int>(y * s));
+  }
+  // On a circle around (cx, cy), degrees clockwise from twelve o'clock.
+  uint32_t OnCircle(float cx, float cy, float r, float degrees) const {
+    const float a = degrees * 3.14159265f / 180.f;
+    return At(cx + r * std::sin(a), cy - r * std::cos(a));
+  }
+  static int Over(int background, int colour, int alpha) {
+    return background + (colour - background) * alpha / 255;
+  }
+
+  TestDelegate delegate;
+  std::unique_ptr<ig::IGraphics> ui;
+  RingKnobControl* duck = nullptr;
+};
+
+TEST_P(ControlImages, ColoursAtTheirRectangles) {
+  // Drop-down: its own fill inside the panel, outline at its edge.
+  EXPECT_EQ(At(200, 294) & 0xFFFFFF, 0x0A0A0Au);
+  // Variant 2 of Hall selected: translucent accent; variant 1 the panel.
+  EXPECT_NEAR(qmtest::Green(At(99, 338)), Over(20, 232, 66), 3);
+  EXPECT_EQ(At(37, 338) & 0xFFFFFF, 0x141414u);
+  // FREQ knob (centre 302, 324; track radius 22.92): Mix at 50 %, the accent up to
+  // twelve o'clock, the bare track after it.
+  EXPECT_NEAR(qmtest::Green(OnCircle(302, 324, 22.92f, -90)), 232, 30);
+  EXPECT_NEAR(qmtest::Green(OnCircle(302, 324, 22.92f, 90)), Over(20, 250, 36), 10);
+  // GAIN knob anchored at the top: Gain 0 of -24..12 is at 45 degrees.
+  EXPECT_NEAR(qmtest::Green(OnCircle(394, 324, 22.92f, 22)), 232, 30);
+  EXPECT_NEAR(qmtest::Green(OnCircle(394, 324, 22.92f, -45)), Over(20, 250, 36), 10);
+  // Duck ring at half level: from twelve o'clock to +135, 2.5 inside the track.
+  EXPECT_NEAR(qmtest::Red(OnCircle(369.333f, 469, 20.42f, 90)), Over(19, 250, 166), 30);
+  EXPECT_EQ(OnCircle(369.333f, 469, 20.42f, -90) & 0xFFFFFF, 0x141414u) << "the empty gap";
+  // Bypass (on: dot and outline dim) and SYNC (on: lit) pills.
+  EXPECT_NEAR(qmtest::Green(At(419.5f, 62)), Over(20, 250, 56), 8);
+  EXPECT_NEAR(qmtest::Green(At(89.7f, 415)), 232, 20);
+  // Output bubble while hovered; the grip's triangle.
+  EXPECT_EQ(At(475, 548) & 0xFFFFFF, 0x1E1E1Eu);
+  EXPECT_NEAR(qmtest::Red(At(538.5f, 602.5f)), Over(10, 250, 36), 4);
+  EXPECT_EQ(At(529.5f, 593.5f) & 0xFFFFFF, 0x0A0A0Au);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ControlImages, testing::Values(1.f, 2.f));
+
+} // namespace
