@@ -83,9 +83,9 @@ bool CommitTypedValue(iplug::igraphics::IControl& control, int paramIdx, const c
       ParseTypedNumber(text, std::strlen(text), param->GetMin(), param->GetMax());
   if (!value || !std::isfinite(*value)) return false;
 
-  delegate->BeginInformHostOfParamChangeFromUI(paramIdx);
+  delegate->BeginInformHostOfParamChange(paramIdx);
   delegate->SendParameterValueFromUI(paramIdx, param->ToNormalized(*value));
-  delegate->EndInformHostOfParamChangeFromUI(paramIdx);
+  delegate->EndInformHostOfParamChange(paramIdx);
 
   if (iplug::igraphics::IGraphics* ui = control.GetUI())
     ui->ForControlWithParam(paramIdx, ApplyTypedValueToControl(param->GetNormalized()));
