@@ -17,6 +17,7 @@
 #include "editor/VariantButtonsControl.h"
 #include "framework/graphics/IBasicControls.h"
 #include "tests/graphics/TestDelegate.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace ig = iplug::igraphics;
 using qmtest::TestDelegate;
@@ -61,24 +62,26 @@ protected:
         ig::IRECT(30, 290, 228, 316), {kSmall.WithSize(12.5f), ig::IColor(56, 250, 250, 250)},
         {[] { return 1; }, [](int) {}}));
     ui->AttachControl(new VariantButtonsControl(ig::IRECT(30, 326, 240, 350), {kSmall, kAccent},
-                                                {[] { return std::pair{1, 1}; }, [](int) {}}));
+                                                {[] {
+                                                   return std::pair{1, 1};
+                                                 },
+                                                 [](int) {}}));
     ui->AttachControl(new RingKnobControl(ig::IRECT(276, 298, 328, 350), TestDelegate::kMix,
                                           KnobStyle(), -135.f, kTrack));
     ui->AttachControl(new RingKnobControl(ig::IRECT(368, 298, 420, 350), TestDelegate::kGain,
                                           KnobStyle(), 0.f, kTrack));
-    ui->AttachControl(new typed_value::TypedCaptionControl(
-        ig::IRECT(262, 376, 342, 390), TestDelegate::kMix, kCaption, kEntry));
-    ui->AttachControl(new typed_value::TypedCaptionControl(
-        ig::IRECT(354, 376, 434, 390), TestDelegate::kGain, kCaption, kEntry));
+    ui->AttachControl(new typed_value::TypedCaptionControl(ig::IRECT(262, 376, 342, 390),
+                                                           TestDelegate::kMix, kCaption, kEntry));
+    ui->AttachControl(new typed_value::TypedCaptionControl(ig::IRECT(354, 376, 434, 390),
+                                                           TestDelegate::kGain, kCaption, kEntry));
     ui->AttachControl(new PillToggleControl(ig::IRECT(80, 403, 142, 427), TestDelegate::kMode,
                                             {"SYNC", "SYNC", kSmall, 1.f, kAccent, false}));
     ui->AttachControl(new RingKnobControl(ig::IRECT(38, 443, 90, 495), TestDelegate::kMix,
                                           KnobStyle(), -135.f, kTrack));
     ui->AttachControl(new DecayCaptionControl(ig::IRECT(24, 521, 104, 535), TestDelegate::kMix,
                                               kCaption, kEntry, {[](double) {}}));
-    duck = static_cast<RingKnobControl*>(
-        ui->AttachControl(new RingKnobControl(ig::IRECT(343.333f, 443, 395.333f, 495),
-                                              TestDelegate::kMix, KnobStyle(), -135.f, kTrack)));
+    duck = static_cast<RingKnobControl*>(ui->AttachControl(new RingKnobControl(
+        ig::IRECT(343.333f, 443, 395.333f, 495), TestDelegate::kMix, KnobStyle(), -135.f, kTrack)));
     duck->activityLevel = [] { return 0.5f; };
     duck->mActivityColor = ig::IColor(166, 250, 250, 250);
     ui->AttachControl(new RingKnobControl(ig::IRECT(410.667f, 456, 444.667f, 490),
@@ -87,11 +90,11 @@ protected:
         ig::IRECT(408, 47, 514, 77), TestDelegate::kMode,
         {"ACTIVE", "BYPASSED", ig::IText(11.5f, kWhite, "Roboto-Regular"), 1.f, kAccent, true}));
     const ig::IText value(12.5f, kWhite, "Roboto-Regular");
-    ui->AttachControl(new OutputKnobControl(
-        ig::IRECT(468, 540, 538, 590), TestDelegate::kGain, KnobStyle(), 0.f,
-        {kTrack, ig::IColor(255, 30, 30, 30), kTrack, value, kEntry}, 22.f));
-    ui->AttachControl(new CornerScaleControl(ig::IRECT(528, 592, 540, 604),
-                                             {542.f, 0.75f, 2.f, kTrack, ig::IColor(90, 250, 250, 250)}));
+    ui->AttachControl(
+        new OutputKnobControl(ig::IRECT(468, 540, 538, 590), TestDelegate::kGain, KnobStyle(), 0.f,
+                              {kTrack, ig::IColor(255, 30, 30, 30), kTrack, value, kEntry}, 22.f));
+    ui->AttachControl(new CornerScaleControl(
+        ig::IRECT(528, 592, 540, 604), {542.f, 0.75f, 2.f, kTrack, ig::IColor(90, 250, 250, 250)}));
     delegate.GetParam(TestDelegate::kMode)->Set(2.0); // the pills on
     ui->ForAllControls([this](ig::IControl* c) {
       if (const iplug::IParam* p = delegate.GetParam(c->GetParamIdx()))
@@ -151,6 +154,19 @@ TEST_P(ControlImages, ColoursAtTheirRectangles) {
   EXPECT_EQ(At(475, 548) & 0xFFFFFF, 0x1E1E1Eu);
   EXPECT_NEAR(qmtest::Red(At(538.5f, 602.5f)), Over(10, 250, 36), 4);
   EXPECT_EQ(At(529.5f, 593.5f) & 0xFFFFFF, 0x0A0A0Au);
+}
+
+TEST_P(ControlImages, RedrawingEveryControlAllocatesNothing) {
+  ui->DrawFrame(true); // the frame's buffers reach their size
+  std::size_t allocations = 0;
+  {
+    qmtest::AllocationScope scope;
+    ui->SetAllControlsDirty();
+    ui->ForAllControls([](ig::IControl* c) { c->IsDirty(); });
+    ui->DrawFrame(true);
+    allocations = scope.Allocations();
+  }
+  EXPECT_EQ(allocations, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ControlImages, testing::Values(1.f, 2.f));

@@ -64,8 +64,8 @@ TEST_F(RingKnob, ActivityRedrawsOnlyForMovesAboveTheStepOrAFallToZero) {
     float shown;
   };
   const Step steps[] = {{0.0005f, false, 0.f}, {0.0015f, true, 0.0015f}, {0.002f, false, 0.0015f},
-                        {0.5f, true, 0.5f},     {0.5009f, false, 0.5f},    {0.f, true, 0.f},
-                        {1.7f, true, 1.f},      {-1.f, true, 0.f}};
+                        {0.5f, true, 0.5f},    {0.5009f, false, 0.5f},   {0.f, true, 0.f},
+                        {1.7f, true, 1.f},     {-1.f, true, 0.f}};
   for (const Step& s : steps) {
     ui->SetAllControlsClean();
     level = s.level;
@@ -120,8 +120,8 @@ TEST_F(RingKnob, DragWithGearingIsOneGesture) {
   ui->OnMouseDrag(30, 20, 0, -10, ig::IMouseMod(true, false, false, true));
   ui->OnMouseUp(30, 20, ig::IMouseMod(true));
   ASSERT_EQ(delegate.Of(HostEvent::kValue).size(), 1u);
-  EXPECT_NEAR(delegate.Of(HostEvent::kValue)[0].value - values.back().value,
-              10.0 / (47.84 * 40.0), 1e-6);
+  EXPECT_NEAR(delegate.Of(HostEvent::kValue)[0].value - values.back().value, 10.0 / (47.84 * 40.0),
+              1e-6);
 }
 
 // --- Output knob ----------------------------------------------------------------------------
@@ -136,9 +136,13 @@ TEST(OutputKnobBubble, TextsWithTrueMinusSign) {
                               {0.04, "0.0 dB"},
                               {0.0, "0.0 dB"},
                               {0.06, "+0.1 dB"},
-                              {-6.0, "\xE2\x88\x92" "6.0 dB"},
+                              {-6.0,
+                               "\xE2\x88\x92"
+                               "6.0 dB"},
                               {24.0, "+24.0 dB"},
-                              {-24.0, "\xE2\x88\x92" "24.0 dB"}};
+                              {-24.0,
+                               "\xE2\x88\x92"
+                               "24.0 dB"}};
   for (const BubbleCase& c : cases) {
     char text[OutputKnobControl::kBubbleTextBytes];
     OutputKnobControl::FormatBubbleText(c.gain, text);
@@ -151,11 +155,11 @@ struct OutputKnob : testing::Test {
   std::unique_ptr<ig::IGraphics> ui = qmtest::MakeGraphics(delegate, 542, 606);
   OutputKnobControl* knob = [this] {
     const ig::IText value(12.5f, ig::IColor(255, 250, 250, 250), "Roboto-Regular");
-    const OutputKnobControl::Style style{kTrack, ig::IColor(255, 30, 30, 30), kTrack, value,
-                                         value.WithTEColors(ig::IColor(255, 30, 30, 30),
-                                                            ig::IColor(255, 250, 250, 250))};
-    auto* k = new OutputKnobControl(ig::IRECT(468, 540, 538, 590), TestDelegate::kGain,
-                                    KnobStyle(), 0.f, style, 22.f);
+    const OutputKnobControl::Style style{
+        kTrack, ig::IColor(255, 30, 30, 30), kTrack, value,
+        value.WithTEColors(ig::IColor(255, 30, 30, 30), ig::IColor(255, 250, 250, 250))};
+    auto* k = new OutputKnobControl(ig::IRECT(468, 540, 538, 590), TestDelegate::kGain, KnobStyle(),
+                                    0.f, style, 22.f);
     ui->EnableMouseOver(true);
     ui->AttachControl(k);
     return k;

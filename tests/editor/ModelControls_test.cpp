@@ -37,7 +37,8 @@ struct Dropdown : testing::Test {
       new ModelDropdownControl(ig::IRECT(30, 30, 228, 56),
                                {ig::IText(12.5f, kWhite, "Roboto-Regular", ig::EAlign::Near),
                                 ig::IColor(56, 250, 250, 250)},
-                               {[this] { return model; }, [this](int m) {
+                               {[this] { return model; },
+                                [this](int m) {
                                   selected.push_back(m);
                                   model = m;
                                 }})));
@@ -265,7 +266,8 @@ TEST_F(Grip, CursorChangesOnceAndIsRestored) {
   ui->OnMouseOver(536, 601, ig::IMouseMod());
   ui->OnMouseOver(535, 599, ig::IMouseMod());
   ui->OnMouseOver(100, 100, ig::IMouseMod());
-  EXPECT_EQ(platform->cursors, (std::vector<ig::ECursor>{ig::ECursor::SIZENWSE, ig::ECursor::HAND}));
+  EXPECT_EQ(platform->cursors,
+            (std::vector<ig::ECursor>{ig::ECursor::SIZENWSE, ig::ECursor::HAND}));
 }
 
 TEST_F(Grip, TriangleInTheLowerRightHalfBrightensUnderTheMouse) {

@@ -86,9 +86,22 @@ TEST_F(Menu, ItemIndicesWithAndWithoutUpdateItems) {
   SettingsMenuControl* with = Make(true);
   with->ShowMenu(ig::IRECT(500, 0, 530, 32));
   const ig::IPopupMenu& m = with->Menu();
-  const std::vector<std::string> expected = {
-      "Green", "Red", "Orange", "Blue", "Purple", "DAW color", "", "Window 0.75x", "Window 1x",
-      "Window 1.25x", "Window 1.5x", "Window 2x", "", "Check for updates", "", "Quillmere 1.2.1"};
+  const std::vector<std::string> expected = {"Green",
+                                             "Red",
+                                             "Orange",
+                                             "Blue",
+                                             "Purple",
+                                             "DAW color",
+                                             "",
+                                             "Window 0.75x",
+                                             "Window 1x",
+                                             "Window 1.25x",
+                                             "Window 1.5x",
+                                             "Window 2x",
+                                             "",
+                                             "Check for updates",
+                                             "",
+                                             "Quillmere 1.2.1"};
   EXPECT_EQ(Texts(m), expected);
   for (int i : {6, 12, 14}) EXPECT_TRUE(m.GetItem(i)->GetIsSeparator()) << i;
   EXPECT_FALSE(m.GetItem(15)->GetEnabled());
@@ -118,7 +131,8 @@ TEST_F(Menu, TicksFollowTheWindowScaleWithinTwoHundredths) {
     scale = c.scale;
     control->ShowMenu(ig::IRECT(500, 0, 530, 32));
     for (int i = 7; i <= 11; ++i)
-      EXPECT_EQ(control->Menu().GetItem(i)->GetChecked(), i == c.ticked) << c.scale << " item " << i;
+      EXPECT_EQ(control->Menu().GetItem(i)->GetChecked(), i == c.ticked)
+          << c.scale << " item " << i;
     ui->OnKeyDown(ig::EKey::Escape);
   }
 }

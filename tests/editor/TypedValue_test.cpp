@@ -8,9 +8,9 @@
 #include "editor/TypedValue.h"
 #include "tests/graphics/TestDelegate.h"
 
+using qmtest::HostEvent;
 using tallowmoor::controls::typed_value::CommitTypedValue;
 using tallowmoor::controls::typed_value::ParseTypedNumber;
-using qmtest::HostEvent;
 
 namespace {
 
@@ -41,7 +41,10 @@ constexpr double kWide = 1e9;
 INSTANTIATE_TEST_SUITE_P(
     WorkedCases, TypedNumberGrammar,
     testing::Values(GrammarCase{"BlanksAndUnit", "  12.5 ms", -kWide, kWide, 12.5},
-                    GrammarCase{"MinusSign", "\xE2\x88\x92" "3", -kWide, kWide, -3.0},
+                    GrammarCase{"MinusSign",
+                                "\xE2\x88\x92"
+                                "3",
+                                -kWide, kWide, -3.0},
                     GrammarCase{"HyphenBlankDigit", "- 3", -kWide, kWide, -3.0},
                     GrammarCase{"Plus", "+4", -kWide, kWide, 4.0},
                     GrammarCase{"Comma", "3,25", -kWide, kWide, 3.25},
@@ -65,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GrammarCase{"Inf", "inf", -24, 12, std::nullopt},
                     GrammarCase{"MinusInf", "-inf", -24, 12, std::nullopt},
                     GrammarCase{"TenThousandDigits", std::string(10000, '9'), -24, 12, 12.0},
-                    GrammarCase{"TenThousandNegative", std::string(1, '-').append(10000, '9'),
-                                -24, 12, -24.0},
+                    GrammarCase{"TenThousandNegative", std::string(1, '-').append(10000, '9'), -24,
+                                12, -24.0},
                     GrammarCase{"TenThousandDecimals", std::string("0.").append(10000, '3'), -24,
                                 12, 1.0 / 3.0},
                     GrammarCase{"InvalidUtf8", "\xFF\xFE\xE2\x88", -24, 12, std::nullopt},
@@ -81,19 +84,22 @@ TEST(TypedNumberGrammar, ReadsOnlyTheGivenLength) {
   EXPECT_EQ(ParseTypedNumber("123", 1, 0, 1000), 1.0);
   EXPECT_EQ(ParseTypedNumber(nullptr, 4, 0, 1000), std::nullopt);
   // A minus sign cut short by the length is no sign.
-  EXPECT_EQ(ParseTypedNumber("\xE2\x88\x92" "3", 2, -10, 10), std::nullopt);
+  EXPECT_EQ(ParseTypedNumber("\xE2\x88\x92"
+                             "3",
+                             2, -10, 10),
+            std::nullopt);
 }
 
 // A control of the test delegate's parameters, attached to a headless editor.
 struct CommitFixture : testing::Test {
   qmtest::TestDelegate delegate;
   std::unique_ptr<iplug::igraphics::IGraphics> ui = qmtest::MakeGraphics(delegate);
-  qmtest::ProbeControl* control = static_cast<qmtest::ProbeControl*>(ui->AttachControl(
-      new qmtest::ProbeControl(iplug::igraphics::IRECT(0, 0, 50, 20), nullptr,
-                               qmtest::TestDelegate::kMix)));
-  qmtest::ProbeControl* twin = static_cast<qmtest::ProbeControl*>(ui->AttachControl(
-      new qmtest::ProbeControl(iplug::igraphics::IRECT(60, 0, 110, 20), nullptr,
-                               qmtest::TestDelegate::kMix)));
+  qmtest::ProbeControl* control =
+      static_cast<qmtest::ProbeControl*>(ui->AttachControl(new qmtest::ProbeControl(
+          iplug::igraphics::IRECT(0, 0, 50, 20), nullptr, qmtest::TestDelegate::kMix)));
+  qmtest::ProbeControl* twin =
+      static_cast<qmtest::ProbeControl*>(ui->AttachControl(new qmtest::ProbeControl(
+          iplug::igraphics::IRECT(60, 0, 110, 20), nullptr, qmtest::TestDelegate::kMix)));
 };
 
 TEST_F(CommitFixture, OneGestureAndEveryControlOfTheParameterFollows) {
@@ -117,8 +123,8 @@ TEST_F(CommitFixture, SteppedParameterLandsOnItsStep) {
 }
 
 TEST_F(CommitFixture, GarbageCommitsNothing) {
-  const std::string texts[] = {"", "abc", "nan", "inf", "-", ".", "+-3", "\xFF\xFE",
-                               std::string(65536, 'z')};
+  const std::string texts[] = {
+      "", "abc", "nan", "inf", "-", ".", "+-3", "\xFF\xFE", std::string(65536, 'z')};
   for (const std::string& text : texts) {
     EXPECT_FALSE(CommitTypedValue(*control, qmtest::TestDelegate::kMix, text.c_str()));
   }
@@ -134,7 +140,8 @@ TEST_F(CommitFixture, HugeNumbersStayInRangeAndFinite) {
   ASSERT_TRUE(CommitTypedValue(*control, qmtest::TestDelegate::kGain, huge.c_str()));
   const iplug::IParam& gain = *delegate.GetParam(qmtest::TestDelegate::kGain);
   EXPECT_DOUBLE_EQ(gain.Value(), 12.0);
-  ASSERT_TRUE(CommitTypedValue(*control, qmtest::TestDelegate::kGain, std::string(1, '-').append(huge).c_str()));
+  ASSERT_TRUE(CommitTypedValue(*control, qmtest::TestDelegate::kGain,
+                               std::string(1, '-').append(huge).c_str()));
   EXPECT_DOUBLE_EQ(gain.Value(), -24.0);
   for (const HostEvent& e : delegate.Of(HostEvent::kValue)) {
     EXPECT_TRUE(std::isfinite(e.value));

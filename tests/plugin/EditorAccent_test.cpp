@@ -101,8 +101,8 @@ TEST_F(SettingsMenu, WindowSizeTicksAtDrawScales) {
     float windowScale;
     int ticked;
   };
-  for (const Case& c : {Case{1.25f, 677.f / 542.f, 9}, Case{1.29f, 699.f / 542.f, -1},
-                        Case{1.f, 1.f, 8}}) {
+  for (const Case& c :
+       {Case{1.25f, 677.f / 542.f, 9}, Case{1.29f, 699.f / 542.f, -1}, Case{1.f, 1.f, 8}}) {
     ui.Resize(542, 606, c.drawScale, false);
     ASSERT_FLOAT_EQ(ui.GetDrawScale(), c.drawScale);
     EXPECT_FLOAT_EQ(instance.plugin->GetWindowScale(), c.windowScale);
@@ -130,9 +130,9 @@ TEST(WindowScale, ClosedEditorReadsTheRememberedSize) {
 TEST(CornerGrip, ResizesThroughThePluginsSizeRules) {
   PluginUnderTest instance;
   ig::IGraphics& ui = instance.OpenEditor();
-  ui.AttachControl(new CornerScaleControl(ig::IRECT(528, 592, 540, 604),
-                                          {542.f, 0.75f, 2.f, ig::IColor(36, 250, 250, 250),
-                                           ig::IColor(90, 250, 250, 250)}));
+  ui.AttachControl(new CornerScaleControl(
+      ig::IRECT(528, 592, 540, 604),
+      {542.f, 0.75f, 2.f, ig::IColor(36, 250, 250, 250), ig::IColor(90, 250, 250, 250)}));
   auto drag = [&](float dX) {
     ui.OnMouseDown(534, 600, ig::IMouseMod(true));
     ui.OnMouseDrag(534, 600, dX, 0, ig::IMouseMod(true));
