@@ -3,28 +3,16 @@
 #include <cstring>
 #include <optional>
 
-#include "editor/CaptionEntry.h"
 #include "editor/TypedValue.h"
 
 using namespace iplug::igraphics;
-using namespace tallowmoor::controls::typed_value;
+using tallowmoor::controls::typed_value::ParseTypedNumber;
 
 DecayCaptionControl::DecayCaptionControl(const IRECT& bounds, int paramIdx,
                                          const IText& captionText, const IText& entryText,
                                          Callbacks callbacks)
-  : ICaptionControl(bounds, paramIdx, captionText, COLOR_TRANSPARENT, true),
-    mEntryText(entryText),
+  : EntryCaptionControl(bounds, paramIdx, captionText, entryText),
     mCallbacks(std::move(callbacks)) {}
-
-void DecayCaptionControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
-  (void)x;
-  (void)y;
-  OpenCaptionEntry(*this, mod, mEntryText);
-}
-
-void DecayCaptionControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
-  OnMouseDown(x, y, mod);
-}
 
 void DecayCaptionControl::OnTextEntryCompletion(const char* str, int valIdx) {
   (void)valIdx;
@@ -34,5 +22,3 @@ void DecayCaptionControl::OnTextEntryCompletion(const char* str, int valIdx) {
   if (seconds && mCallbacks.setSeconds) mCallbacks.setSeconds(*seconds);
   SetDirty(false);
 }
-
-void DecayCaptionControl::Draw(IGraphics& g) { DrawCaptionWithHover(*this, g, mEntryText); }

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "framework/graphics/ICaptionControl.h"
+#include "editor/EntryCaptionControl.h"
 
-class DecayCaptionControl : public iplug::igraphics::ICaptionControl {
+class DecayCaptionControl : public tallowmoor::controls::typed_value::EntryCaptionControl {
 public:
   struct Callbacks {
     // Receives the typed decay time, already limited to 0.1..16 s; required.
@@ -18,13 +18,9 @@ public:
                       const iplug::igraphics::IText& captionText,
                       const iplug::igraphics::IText& entryText, Callbacks callbacks);
 
-  void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
-  void OnMouseDblClick(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnTextEntryCompletion(const char* str, int valIdx) override;
-  void Draw(iplug::igraphics::IGraphics& g) override;
 
 private:
-  iplug::igraphics::IText mEntryText;
   double mMinSeconds = 0.1; // the shortest and longest decay the engine builds
   double mMaxSeconds = 16.0;
   Callbacks mCallbacks;

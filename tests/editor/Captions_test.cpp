@@ -4,6 +4,7 @@
 
 #include "editor/DecayCaptionControl.h"
 #include "editor/TypedCaptionControl.h"
+#include "tests/editor/EditorLook.h"
 #include "tests/graphics/TestDelegate.h"
 
 namespace ig = iplug::igraphics;
@@ -11,13 +12,9 @@ using qmtest::HostEvent;
 using qmtest::TestDelegate;
 using tallowmoor::controls::typed_value::TypedCaptionControl;
 
-namespace {
+using namespace qmtest::look;
 
-const ig::IColor kDim(107, 250, 250, 250);
-const ig::IColor kWhite(255, 250, 250, 250);
-const ig::IText kCaption(12.5f, kDim, "Roboto-Regular");
-const ig::IText kEntry =
-    ig::IText(12.5f, kWhite, "Roboto-Regular").WithTEColors(ig::IColor(255, 30, 30, 30), kWhite);
+namespace {
 
 struct Captions : testing::Test {
   TestDelegate delegate;

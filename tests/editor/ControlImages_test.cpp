@@ -16,6 +16,7 @@
 #include "editor/TypedCaptionControl.h"
 #include "editor/VariantButtonsControl.h"
 #include "framework/graphics/IBasicControls.h"
+#include "tests/editor/EditorLook.h"
 #include "tests/graphics/TestDelegate.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -24,31 +25,9 @@ using qmtest::TestDelegate;
 using namespace tallowmoor::controls;
 using namespace quillmere::controls;
 
+using namespace qmtest::look;
+
 namespace {
-
-const ig::IColor kWhite(255, 250, 250, 250);
-const ig::IColor kDim(107, 250, 250, 250);
-const ig::IColor kAccent(255, 21, 232, 121);
-const ig::IColor kTrack(36, 250, 250, 250);
-const ig::IColor kPanel(255, 20, 20, 20);
-const ig::IText kCaption(12.5f, kDim, "Roboto-Regular");
-const ig::IText kEntry =
-    ig::IText(12.5f, kWhite, "Roboto-Regular").WithTEColors(ig::IColor(255, 30, 30, 30), kWhite);
-const ig::IText kSmall(11.f, kWhite, "Roboto-Regular");
-
-ig::IVStyle KnobStyle() {
-  return ig::DEFAULT_STYLE.WithHideCursor(false)
-      .WithShowLabel(false)
-      .WithShowValue(false)
-      .WithDrawFrame(false)
-      .WithDrawShadows(false)
-      .WithWidgetFrac(0.92f)
-      .WithColor(ig::kBG, ig::COLOR_TRANSPARENT)
-      .WithColor(ig::kFG, ig::IColor(255, 19, 19, 19))
-      .WithColor(ig::kPR, ig::IColor(255, 34, 34, 34))
-      .WithColor(ig::kFR, kWhite)
-      .WithColor(ig::kX1, kAccent);
-}
 
 class ControlImages : public testing::TestWithParam<float> {
 protected:
@@ -56,7 +35,8 @@ protected:
     ui = qmtest::MakeGraphics(delegate, 542, 606, GetParam());
     ui->EnableMouseOver(true);
     ui->AttachPanelBackground(ig::IColor(255, 10, 10, 10));
-    ui->AttachControl(new ig::IPanelControl(ig::IRECT(14, 96, 528, 552), kPanel));
+    ui->AttachControl(
+        new ig::IPanelControl(ig::IRECT(14, 96, 528, 552), ig::IColor(255, 20, 20, 20)));
     delegate.GetParam(TestDelegate::kMix)->Set(50.0);
     ui->AttachControl(new ModelDropdownControl(
         ig::IRECT(30, 290, 228, 316), {kSmall.WithSize(12.5f), ig::IColor(56, 250, 250, 250)},

@@ -6,6 +6,7 @@
 
 #include "editor/OutputKnobControl.h"
 #include "editor/RingKnobControl.h"
+#include "tests/editor/EditorLook.h"
 #include "tests/graphics/TestDelegate.h"
 
 namespace ig = iplug::igraphics;
@@ -14,23 +15,9 @@ using qmtest::TestDelegate;
 using tallowmoor::controls::OutputKnobControl;
 using tallowmoor::controls::RingKnobControl;
 
+using namespace qmtest::look;
+
 namespace {
-
-const ig::IColor kTrack(36, 250, 250, 250);
-
-ig::IVStyle KnobStyle() {
-  return ig::DEFAULT_STYLE.WithHideCursor(false)
-      .WithShowLabel(false)
-      .WithShowValue(false)
-      .WithDrawFrame(false)
-      .WithDrawShadows(false)
-      .WithWidgetFrac(0.92f)
-      .WithColor(ig::kBG, ig::COLOR_TRANSPARENT)
-      .WithColor(ig::kFG, ig::IColor(255, 19, 19, 19))
-      .WithColor(ig::kPR, ig::IColor(255, 34, 34, 34))
-      .WithColor(ig::kFR, ig::IColor(255, 250, 250, 250))
-      .WithColor(ig::kX1, ig::IColor(255, 21, 232, 121));
-}
 
 // --- Ring knob ----------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "editor/ModelDropdownControl.h"
 #include "editor/PillToggleControl.h"
 #include "editor/VariantButtonsControl.h"
+#include "tests/editor/EditorLook.h"
 #include "tests/graphics/TestDelegate.h"
 
 namespace ig = iplug::igraphics;
@@ -15,11 +16,9 @@ using qmtest::TestDelegate;
 using quillmere::controls::ModelDropdownControl;
 using quillmere::controls::VariantButtonsControl;
 
-namespace {
+using namespace qmtest::look;
 
-const ig::IColor kWhite(255, 250, 250, 250);
-const ig::IColor kAccent(255, 21, 232, 121);
-const ig::IText kSmall(11.f, kWhite, "Roboto-Regular");
+namespace {
 
 void Click(ig::IGraphics& ui, float x, float y) {
   ui.OnMouseDown(x, y, ig::IMouseMod(true));
