@@ -46,6 +46,12 @@ protected:
                                                    return std::pair{1, 1};
                                                  },
                                                  [](int) {}}));
+    // Special's one labelled variant, where the reverb display would be.
+    ui->AttachControl(new VariantButtonsControl(ig::IRECT(30, 130, 240, 154), {kSmall, kAccent},
+                                                {[] {
+                                                   return std::pair{3, 0};
+                                                 },
+                                                 [](int) {}}));
     ui->AttachControl(new RingKnobControl(ig::IRECT(276, 298, 328, 350), TestDelegate::kMix,
                                           KnobStyle(), -135.f, kTrack));
     ui->AttachControl(new RingKnobControl(ig::IRECT(368, 298, 420, 350), TestDelegate::kGain,
@@ -117,6 +123,9 @@ TEST_P(ControlImages, ColoursAtTheirRectangles) {
   // Variant 2 of Hall selected: translucent accent; variant 1 the panel.
   EXPECT_NEAR(qmtest::Green(At(99, 338)), Over(20, 232, 66), 3);
   EXPECT_EQ(At(37, 338) & 0xFFFFFF, 0x141414u);
+  // Special's button is 110 wide and selected: its fill ends at 140.
+  EXPECT_NEAR(qmtest::Green(At(136, 142)), Over(20, 232, 66), 3);
+  EXPECT_EQ(At(142, 142) & 0xFFFFFF, 0x141414u);
   // FREQ knob (centre 302, 324; track radius 22.92): Mix at 50 %, the accent up to
   // twelve o'clock, the bare track after it.
   EXPECT_NEAR(qmtest::Green(OnCircle(302, 324, 22.92f, -90)), 232, 30);
@@ -134,6 +143,36 @@ TEST_P(ControlImages, ColoursAtTheirRectangles) {
   EXPECT_EQ(At(475, 548) & 0xFFFFFF, 0x1E1E1Eu);
   EXPECT_NEAR(qmtest::Red(At(538.5f, 602.5f)), Over(10, 250, 36), 4);
   EXPECT_EQ(At(529.5f, 593.5f) & 0xFFFFFF, 0x0A0A0Au);
+}
+
+TEST_P(ControlImages, EntryOverACaptionAndAHoveredCaption) {
+  ui->OnMouseDown(302, 383, ig::IMouseMod(true)); // the FREQ caption
+  ui->OnMouseUp(302, 383, ig::IMouseMod(true));
+  ASSERT_TRUE(ui->IsTextEntryOpen());
+  ui->OnMouseOver(394, 383, ig::IMouseMod()); // the GAIN caption
+  ui->DrawFrame(true);
+  const char* build = std::getenv("QM_BUILD_DIR");
+  const std::filesystem::path folder = std::filesystem::path(build ? build : ".") / "editor-images";
+  const std::string name = "controls-entry-" + std::to_string(GetParam()).substr(0, 3) + ".png";
+  ASSERT_TRUE(ui->WritePNG((folder / name).c_str()));
+  // The entry box (262, 374, 342, 392) in its background colour at its left end.
+  EXPECT_EQ(At(265, 376) & 0xFFFFFF, 0x1E1E1Eu);
+  // The hovered caption's text reaches white.
+  int brightest = 0;
+  for (float x = 370; x < 420; x += 0.5f)
+    for (float y = 378; y < 389; y += 0.5f)
+      brightest = std::max(brightest, qmtest::Green(At(x, y)));
+  EXPECT_GT(brightest, 240);
+}
+
+TEST_P(ControlImages, DimmedByTheirBlendExceptTheGrip) {
+  const uint32_t dot = At(89.7f, 415), grip = At(538.5f, 602.5f),
+                 arc = OnCircle(302, 324, 22.92f, -90);
+  ui->ForAllControls([](ig::IControl* c) { c->SetBlend(ig::IBlend(ig::EBlend::Default, 0.32f)); });
+  ui->DrawFrame(true);
+  EXPECT_NEAR(qmtest::Green(At(89.7f, 415)), Over(20, qmtest::Green(dot), 82), 12);
+  EXPECT_NEAR(qmtest::Green(OnCircle(302, 324, 22.92f, -90)), Over(20, qmtest::Green(arc), 82), 12);
+  EXPECT_EQ(At(538.5f, 602.5f), grip);
 }
 
 TEST_P(ControlImages, RedrawingEveryControlAllocatesNothing) {
