@@ -36,6 +36,9 @@ public:
   void Draw(iplug::igraphics::IGraphics& g) override;
   bool IsDirty() override;
 
+  // The menu as the last click filled it.
+  const iplug::igraphics::IPopupMenu& Menu() const { return mMenu; }
+
 private:
   int CurrentModel() const { return mCallbacks.getModel ? mCallbacks.getModel() : 0; }
 

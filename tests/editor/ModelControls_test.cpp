@@ -56,7 +56,14 @@ TEST_F(Dropdown, MenuListsTheModelsWithTheCurrentOneTicked) {
   Click(*ui, 100, 43);
   ASSERT_TRUE(ui->IsPopupMenuOpen());
   ui->DrawFrame();
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(ui->GetPopupItemRect(0, i).Empty()) << i;
+  const ig::IPopupMenu& menu = dropdown->Menu();
+  ASSERT_EQ(menu.NItems(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(menu.GetItemText(i), quillmere::controls::kModelMenuNames[i]);
+    EXPECT_EQ(menu.GetItem(i)->GetChecked(), i == 1) << i;
+    EXPECT_EQ(menu.GetItem(i)->GetTag(), -1);
+    EXPECT_FALSE(ui->GetPopupItemRect(0, i).Empty()) << i;
+  }
   ui->OnKeyDown(ig::EKey::Escape);
   EXPECT_TRUE(selected.empty()) << "a dismissed menu changes nothing";
 }
@@ -67,6 +74,13 @@ TEST_F(Dropdown, ChoosingTheCurrentModelChangesNothingAnotherCallsTheSetterOnce)
   Choose(2); // ROOM
   EXPECT_EQ(selected, std::vector<int>{2});
   EXPECT_TRUE(delegate.events.empty()) << "the setter, not the control, talks to the host";
+}
+
+TEST_F(Dropdown, ModelOutOfRangeChecksNoItem) {
+  model = 7;
+  Click(*ui, 100, 43);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(dropdown->Menu().GetItem(i)->GetChecked()) << i;
+  ui->OnKeyDown(ig::EKey::Escape);
 }
 
 TEST_F(Dropdown, OutOfRangeChoicesAreIgnored) {
