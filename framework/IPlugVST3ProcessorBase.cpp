@@ -16,6 +16,10 @@ namespace {
 
 // Blocks the host may send before it sets up processing still pass.
 constexpr int kDefaultScratchFrames = 512;
+// Sample rates beyond what any host uses (8 x 192 kHz at the top) are refused: the
+// plug-in's tables are sized by the rate, and an absurd one would take hours or never end.
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1536000.0;
 
 SpeakerArrangement ArrangementFor(int channels) {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
@@ -87,7 +91,9 @@ bool IPlugVST3ProcessorBase::AllocateScratch(int frames) {
 }
 
 tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup) {
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
+  // Written so that a non-number fails too.
+  if (!(setup.sampleRate >= kMinSampleRate && setup.sampleRate <= kMaxSampleRate))
+    return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
     return kResultFalse;
   const int frames = std::max<int32>(setup.maxSamplesPerBlock, 1);

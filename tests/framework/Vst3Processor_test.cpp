@@ -195,10 +195,6 @@ TEST(Vst3Processor, SetupStoresSettingsAndResets) {
   EXPECT_EQ(plug->GetBlockSize(), 333);
   plug->setProcessing(false);
   EXPECT_EQ(plug->resets, 2) << "stopping processing resets";
-  for (double rate : {0.0, -48000.0, std::nan("")}) {
-    ProcessSetup bad{kRealtime, kSample32, 64, rate};
-    EXPECT_NE(plug->setupProcessing(bad), kResultOk) << rate;
-  }
   ProcessSetup badSize{kRealtime, 3, 64, 48000.0};
   EXPECT_NE(plug->setupProcessing(badSize), kResultOk);
   EXPECT_EQ(plug->canProcessSampleSize(kSample32), kResultTrue);
@@ -206,6 +202,26 @@ TEST(Vst3Processor, SetupStoresSettingsAndResets) {
   EXPECT_EQ(plug->getLatencySamples(), 0u);
   plug->SetTailSize(12345);
   EXPECT_EQ(plug->getTailSamples(), 12345u);
+}
+
+// From 1 kHz to 1.536 MHz; anything else is refused before the plug-in prepares anything.
+TEST(Vst3Processor, SampleRatesOutsideWhatHostsUseAreRefusedWithoutAReset) {
+  Plug plug;
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double rate : {0.0, -48000.0, std::nan(""), 500.0, 999.99, 1536000.5, 1e7, 1e19, 1e20, inf,
+                      -inf, std::numeric_limits<double>::denorm_min()}) {
+    ProcessSetup bad{kRealtime, kSample32, 64, rate};
+    EXPECT_EQ(plug->setupProcessing(bad), kInvalidArgument) << rate;
+  }
+  EXPECT_EQ(plug->resets, 1);
+  EXPECT_EQ(plug->GetSampleRate(), 48000.0);
+  for (double rate : {1000.0, 1536000.0}) {
+    ProcessSetup edge{kRealtime, kSample32, 64, rate};
+    EXPECT_EQ(plug->setupProcessing(edge), kResultOk) << rate;
+    EXPECT_EQ(plug->GetSampleRate(), rate);
+  }
 }
 
 // A plug-in whose preparation runs out of memory.
