@@ -45,6 +45,15 @@ int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuf
   return n;
 }
 
+// Writes silence to the usable channels of a host bus; returns how many it wrote.
+template <class T>
+int SilenceChannels(AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuffers::*member, int limit,
+                    int frames) {
+  const int n = UsableChannels(buses, numBuses, member, limit);
+  for (int c = 0; c < n; ++c) std::fill_n((buses[0].*member)[c], frames, T(0));
+  return n;
+}
+
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config, IPluginBase& plug)
@@ -203,7 +212,17 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
     offset += n;
   } while (offset < nFrames && mScratchFrames > 0);
 
-  if (data.outputs && data.numOutputs > 0) data.outputs[0].silenceFlags = 0;
+  if (!GetBusActive(kOutput)) {
+    // The VST3 rules let a host pass buffers for an inactive bus: they carry silence.
+    const int limit = MaxNChannels(kOutput);
+    const int silenced = is64 ? SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers64, limit, nFrames)
+                              : SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers32, limit, nFrames);
+    if (silenced > 0) data.outputs[0].silenceFlags = (uint64{1} << silenced) - 1;
+  } else if (data.outputs && data.numOutputs > 0) {
+    data.outputs[0].silenceFlags = 0;
+  }
   return kResultOk;
 }
 

@@ -139,6 +139,27 @@ TEST(Vst3Processor, InPlaceBuffersAndDeactivatedInput) {
   for (int k = 0; k < 20; ++k) EXPECT_EQ(silent.Output(0, k), 0.0);
 }
 
+// Hosts may pass buffers for a deactivated output bus: they get silence, flagged so,
+// whatever they held, in both sample sizes.
+TEST(Vst3Processor, ADeactivatedOutputBusWithBuffersIsWrittenWithSilence) {
+  for (const bool is64 : {false, true}) {
+    Plug plug;
+    ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 32, is64));
+    plug->setProcessing(false);
+    plug->setActive(false);
+    ASSERT_EQ(plug->activateBus(kAudio, kOutput, 0, false), kResultOk);
+    plug->setActive(true);
+    plug->setProcessing(true);
+    ProcessRig rig(2, 2, 40, is64); // outputs start at -7
+    ProcessData& data = rig.Data();
+    data.outputs[0].silenceFlags = 0;
+    ASSERT_EQ(plug->process(data), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 40; ++k) ASSERT_EQ(rig.Output(c, k), 0.0) << is64 << " " << c << " " << k;
+    EXPECT_EQ(data.outputs[0].silenceFlags, 3u);
+  }
+}
+
 TEST(Vst3Processor, MissingBuffersAreDisconnectedChannels) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 32, false));
