@@ -14,6 +14,7 @@
 
 #include "host/ProcessDriver.h"
 #include "host/Session.h"
+#include "tests/support/ScratchData.h"
 
 using namespace qmhost;
 
@@ -23,15 +24,6 @@ constexpr int kWarmUpCycles = 10; // first loads: libraries mapped, first-use ca
 constexpr int kCycles = 200;      // measured after the warm-up
 constexpr int kReportEvery = 50;
 constexpr long kBoundKb = 1024;
-
-void KeepPlugInAtHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-  const char* dir = ::mkdtemp(pattern.data());
-  const std::string root = dir ? dir : "/tmp";
-  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  ::setenv("TALLOWMOOR_DATA_DIR", (root + "/tallowmoor").c_str(), 1);
-  ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
-}
 
 long InUseKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
@@ -68,7 +60,7 @@ bool FftwStillLoaded() {
 } // namespace
 
 int main(int argc, char** argv) {
-  KeepPlugInAtHome();
+  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-reload");
   // A fixed threshold hands every freed large buffer back to the system at once, so the
   // resident size shows what stays, not what the allocator keeps around for reuse.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
