@@ -1,30 +1,40 @@
 #pragma once
-#include <fftw3.h>
+#include "dsp/SplitFft.h"
 
 class ImpulseBuffer;
 
 // A stretch of the linear convolution of a finite mono signal with an impulse,
-// computed with one real FFT long enough to hold the whole result, so nothing is
-// spent on output frames outside the stretch or on the silence after the signal.
-// For one-off jobs on a building thread (the history carry); not for streaming.
-// Plans are kept for the next call of the same size. One thread at a time.
+// computed segment by segment: signal and impulse are cut into segments of S
+// samples, and each output segment is the sum of the products of the segment
+// pairs that land on it, one inverse FFT of 2S points per output segment and
+// channel. Nothing is spent on output frames outside the stretch, and the FFT
+// size stays at 2S however long the signal is, so the plans can be made once up
+// front and the working memory is about one signal's and one impulse channel's
+// spectra. For one-off jobs on a building thread (the history carry); not for
+// streaming. One thread at a time.
 class SpanConvolver {
 public:
-  SpanConvolver() = default;
-  ~SpanConvolver();
-  SpanConvolver(const SpanConvolver&) = delete;
-  SpanConvolver& operator=(const SpanConvolver&) = delete;
+  static constexpr int kDefaultSegment = 32768;
+
+  // Plans the 2S-point transforms for segments of `segment` samples (rounded down
+  // to a power of two, at least 16). [building thread] allocates, plans FFTs
+  void Prepare(int segment = kDefaultSegment);
+  int Segment() const noexcept { return mSegment; }
 
   // Writes frames [first, first + count) of signal * impulse for every impulse channel
-  // to out[channel] (frames past the end of the convolution are 0).
-  // [building thread] allocates, may plan FFTs
+  // to out[channel] (frames past the end of the convolution are 0). Plans with the
+  // default segment when Prepare was not called. The working arrays are freed
+  // before it returns. [building thread] allocates
   void Convolve(const float* signal, long signalLength, const ImpulseBuffer& impulse, long first,
                 long count, float* const* out);
 
 private:
-  void Plan(long size);
+  // Packed split spectra of `blocks` segments of source, segment `from` on.
+  void SegmentSpectra(const float* source, long length, long from, long blocks, float scale,
+                      AlignedFloats& spectra) const;
 
-  long mSize = 0;
-  fftwf_plan mForward = nullptr;
-  fftwf_plan mInverse = nullptr;
+  int mSegment = 0;
+  long mImOffset = 0;
+  long mStride = 0;
+  SplitFft mFft;
 };

@@ -1,5 +1,7 @@
 #include "engine/ReverbEngine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -18,6 +20,16 @@ namespace {
 constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
 
 uint64_t NextPowerOfTwo(uint64_t value) { return std::bit_ceil(std::max<uint64_t>(value, 1)); }
+
+// Hands the pages of freed slots and carry buffers back to the system: the
+// allocator otherwise keeps tens of megabytes per instance that only another
+// slot of the same size would reuse. Builder or host thread only (it walks the
+// heap under the allocator's locks).
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  (void)malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -66,6 +78,8 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
   mFadeInRemaining = 0;
   mForceRebuild.store(false);
 
+  // Planned here, so the first Decay change costs what later ones do.
+  mCarryConvolver.Prepare();
   const auto [clampedRow, clampedDecay] = ClampDecay(row, decay);
   mCurrent = BuildImpulseSlot(clampedRow, clampedDecay, false);
   mRequest.store(PackRequest(clampedRow, clampedDecay), std::memory_order_release);
@@ -88,6 +102,7 @@ void ReverbEngine::StopImpulseBuilder() {
   FreeSlot(mPriming);
   mCurrent = mOutgoing = mPriming = nullptr;
   DrainRetiredSlots();
+  ReturnFreedMemory();
 }
 
 void ReverbEngine::FreeSlot(ImpulseSlot* slot) {
@@ -98,11 +113,13 @@ void ReverbEngine::FreeSlot(ImpulseSlot* slot) {
 void ReverbEngine::DrainRetiredSlots() {
   uint64_t read = mRetiredRead.load(std::memory_order_relaxed);
   const uint64_t write = mRetiredWrite.load(std::memory_order_acquire);
+  bool freed = false;
   while (read != write) {
     const auto index = static_cast<size_t>(read & (kRetiredRingSize - 1));
     ImpulseSlot* slot = mRetired[index];
     mRetired[index] = nullptr;
     FreeSlot(slot);
+    freed = true;
     ++read;
     mRetiredRead.store(read, std::memory_order_release);
   }
@@ -110,8 +127,10 @@ void ReverbEngine::DrainRetiredSlots() {
   while (overflow) {
     ImpulseSlot* next = overflow->nextOverflow;
     FreeSlot(overflow);
+    freed = true;
     overflow = next;
   }
+  if (freed) ReturnFreedMemory();
 }
 
 void ReverbEngine::ImpulseBuilderThreadProc() {
@@ -137,6 +156,7 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
     mBuiltRow = row;
     mBuiltDecay = decay;
     mPending.store(slot, std::memory_order_release);
+    ReturnFreedMemory(); // the synthesis's and the carry's working memory, once published
   }
   DrainRetiredSlots();
 }

@@ -19,6 +19,7 @@ struct SpanCase {
   long taps;
   long first;
   long count;
+  int segment; // 0: the default
 };
 
 class SpanConvolverMatchesDirect : public testing::TestWithParam<SpanCase> {};
@@ -40,6 +41,7 @@ TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
   std::vector<float> left(static_cast<size_t>(c.count)), right(static_cast<size_t>(c.count));
   float* out[2] = {left.data(), right.data()};
   SpanConvolver convolver;
+  if (c.segment > 0) convolver.Prepare(c.segment);
   convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out);
   convolver.Convolve(signal.data(), c.signalLength, impulse, c.first, c.count, out); // plans kept
 
@@ -57,10 +59,14 @@ TEST_P(SpanConvolverMatchesDirect, OnEveryFrameOfTheStretch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpanConvolverMatchesDirect,
-                         testing::Values(SpanCase{"OneTap", 100, 1, 0, 100},
-                                         SpanCase{"SecondHalfOnly", 3000, 3000, 3000, 3000},
-                                         SpanCase{"PastTheEndIsSilent", 50, 20, 60, 30},
-                                         SpanCase{"UnevenLengths", 4097, 777, 100, 4500}),
+                         testing::Values(SpanCase{"OneTap", 100, 1, 0, 100, 0},
+                                         SpanCase{"SecondHalfOnly", 3000, 3000, 3000, 3000, 0},
+                                         SpanCase{"PastTheEndIsSilent", 50, 20, 60, 30, 0},
+                                         SpanCase{"UnevenLengths", 4097, 777, 100, 4500, 0},
+                                         // Many segments, stretches that start and end inside one.
+                                         SpanCase{"SegmentsCarry", 3000, 3000, 3000, 3000, 256},
+                                         SpanCase{"SegmentsUneven", 4097, 1777, 777, 2900, 128},
+                                         SpanCase{"SegmentsFromZero", 1000, 5000, 0, 6500, 64}),
                          [](const testing::TestParamInfo<SpanCase>& info) {
                            return info.param.name;
                          });
