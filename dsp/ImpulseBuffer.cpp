@@ -4,12 +4,12 @@
 
 int ImpulseBuffer::SetNumChannels(int channels) {
   mChannels.resize(static_cast<size_t>(std::max(channels, 0)),
-                   std::vector<float>(static_cast<size_t>(mLength), 0.0f));
+                   Channel(static_cast<size_t>(mLength), 0.0f));
   return GetNumChannels();
 }
 
 int ImpulseBuffer::SetLength(int length) {
   mLength = std::max(length, 0);
-  for (std::vector<float>& channel : mChannels) channel.resize(static_cast<size_t>(mLength), 0.0f);
+  for (Channel& channel : mChannels) channel.resize(static_cast<size_t>(mLength), 0.0f);
   return mLength;
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "dsp/LargeBlocks.h"
+
 // An impulse response handed to the convolution engines: a sample rate and
 // channels of 32-bit samples, all of one length. Filled by the thread that
 // builds an impulse; the engines copy what they need from it.
@@ -26,6 +28,7 @@ public:
   }
 
 private:
-  std::vector<std::vector<float>> mChannels;
+  using Channel = std::vector<float, LargeBlockAllocator<float>>;
+  std::vector<Channel> mChannels;
   int mLength = 0;
 };

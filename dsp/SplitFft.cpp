@@ -12,37 +12,6 @@ void MakeFftwPlannerThreadSafe() {
   std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
 }
 
-AlignedFloats::AlignedFloats(long count) { Allocate(count); }
-
-AlignedFloats::~AlignedFloats() { fftwf_free(mData); }
-
-AlignedFloats::AlignedFloats(AlignedFloats&& other) noexcept
-  : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
-
-AlignedFloats& AlignedFloats::operator=(AlignedFloats&& other) noexcept {
-  if (this != &other) {
-    fftwf_free(mData);
-    mData = std::exchange(other.mData, nullptr);
-    mSize = std::exchange(other.mSize, 0);
-  }
-  return *this;
-}
-
-void AlignedFloats::Allocate(long count) {
-  fftwf_free(mData);
-  mData = nullptr;
-  mSize = 0;
-  if (count <= 0) return;
-  mData = fftwf_alloc_real(static_cast<size_t>(count));
-  if (!mData) throw std::bad_alloc();
-  mSize = count;
-  Clear();
-}
-
-void AlignedFloats::Clear() noexcept {
-  if (mData) std::memset(mData, 0, sizeof(float) * static_cast<size_t>(mSize));
-}
-
 SplitFft::~SplitFft() { Destroy(); }
 
 void SplitFft::Destroy() noexcept {

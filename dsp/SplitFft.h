@@ -1,33 +1,12 @@
 #pragma once
 #include <fftw3.h>
 
+#include "dsp/AlignedFloats.h"
+
 // A real FFT of one size whose spectra live in split arrays (real parts and
 // imaginary parts apart), so the multiply-accumulate loops vectorise. Plans
 // are made once on the thread that builds an impulse; executing them is
 // thread-safe and allocates nothing.
-// Aligned float storage from FFTW's allocator (matches the alignment the plans
-// were made for).
-class AlignedFloats {
-public:
-  AlignedFloats() = default;
-  explicit AlignedFloats(long count);
-  ~AlignedFloats();
-  AlignedFloats(AlignedFloats&& other) noexcept;
-  AlignedFloats& operator=(AlignedFloats&& other) noexcept;
-  AlignedFloats(const AlignedFloats&) = delete;
-  AlignedFloats& operator=(const AlignedFloats&) = delete;
-
-  // Allocates count floats, all zero. [building thread] allocates
-  void Allocate(long count);
-  void Clear() noexcept;
-  float* Data() noexcept { return mData; }
-  const float* Data() const noexcept { return mData; }
-  long Size() const noexcept { return mSize; }
-
-private:
-  float* mData = nullptr;
-  long mSize = 0;
-};
 
 // FFTW's planner is shared with every other user of the library in the host
 // process, so its own lock is the only one that covers them all: called before

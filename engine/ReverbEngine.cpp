@@ -35,7 +35,12 @@ void ReturnFreedMemory() {
 
 ReverbEngine::ReverbEngine() = default;
 
-ReverbEngine::~ReverbEngine() { StopImpulseBuilder(); }
+ReverbEngine::~ReverbEngine() {
+  StopImpulseBuilder();
+  // The history is the one large array left; with it gone the pages can go back too.
+  std::vector<float>().swap(mHistory);
+  ReturnFreedMemory();
+}
 
 uint64_t ReverbEngine::PackRequest(int32_t row, float decay) noexcept {
   return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | std::bit_cast<uint32_t>(decay);
@@ -170,13 +175,14 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
 
   const ImpulseBuffer buffer = MakeImpulseResponse(row, decay, mSampleRate);
   slot->length = buffer.GetLength();
-  slot->convolver.SetImpulse(buffer, kTailBlockLength, kHeadMaxFft, mBlockSize, mWaitForTail);
-
+  // The carry first: its working memory is gone before the convolver's spectra
+  // are made, which keeps the peak of a Decay change down.
   if (continuation) {
     const uint64_t end = mWritePosition.load(std::memory_order_acquire);
     ComputeHistoryCarry(buffer, end, slot->length, slot->carryLeft, slot->carryRight);
     slot->startPosition = slot->position = end;
   }
+  slot->convolver.SetImpulse(buffer, kTailBlockLength, kHeadMaxFft, mBlockSize, mWaitForTail);
   return slot;
 }
 

@@ -13,11 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <mutex>
 #include <thread>
 
 #include "bench/support/PluginRig.h"
+#include "dsp/LargeBlocks.h"
 #include "tests/support/ScratchData.h"
 
 namespace {
@@ -28,9 +31,19 @@ constexpr int kBlock = 512;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Memory {
-  double resident = 0.0; // MiB
-  double live = 0.0;     // MiB
+  double resident = 0.0;  // MiB
+  double live = 0.0;      // MiB
+  double anonymous = 0.0; // MiB: resident pages that are not file mappings (code, data files)
 };
+
+double StatusMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+  }
+  return 0.0;
+}
 
 Memory Now() {
   Memory m;
@@ -39,8 +52,9 @@ Memory Now() {
   statm >> pages >> residentPages;
   m.resident =
       static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB;
+  m.anonymous = StatusMiB("RssAnon:");
   const struct mallinfo2 info = mallinfo2();
-  m.live = static_cast<double>(info.uordblks + info.hblkhd) / kMiB;
+  m.live = static_cast<double>(info.uordblks + info.hblkhd + MappedLargeBlockBytes()) / kMiB;
   return m;
 }
 
@@ -56,7 +70,7 @@ public:
     mStop = true;
     mThread.join();
     Sample();
-    return {mResident.load(), mLive.load()};
+    return {mResident.load(), mLive.load(), mAnonymous.load()};
   }
 
 private:
@@ -65,6 +79,7 @@ private:
     std::lock_guard lock(mMutex);
     mResident = std::max(mResident.load(), m.resident);
     mLive = std::max(mLive.load(), m.live);
+    mAnonymous = std::max(mAnonymous.load(), m.anonymous);
   }
   void Run() {
     while (!mStop) {
@@ -74,13 +89,13 @@ private:
   }
   std::mutex mMutex;
   std::atomic<bool> mStop{false};
-  std::atomic<double> mResident{0.0}, mLive{0.0};
+  std::atomic<double> mResident{0.0}, mLive{0.0}, mAnonymous{0.0};
   std::thread mThread;
 };
 
 void Print(const char* response, const char* stage, const Memory& m, const Memory& base) {
-  std::printf("| %-24s | %-34s | %8.1f | %8.1f |\n", response, stage, m.resident - base.resident,
-              m.live - base.live);
+  std::printf("| %-24s | %-34s | %8.1f | %9.1f | %8.1f |\n", response, stage,
+              m.resident - base.resident, m.anonymous - base.anonymous, m.live - base.live);
   std::fflush(stdout);
 }
 
@@ -122,13 +137,15 @@ int main() {
   qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-memory");
   std::printf(
       "Memory of one instance, %.0f Hz, blocks of %d, MiB above the process before the "
-      "instance was made\n(resident: the process's resident set; live: heap bytes in use, "
+      "instance was made\n(resident: the process's resident set; anonymous: its part that maps no "
+      "file; live: heap bytes in use, "
       "mallinfo2)\n\n",
       kRate, kBlock);
-  std::printf("| %-24s | %-34s | %8s | %8s |\n", "response", "stage", "resident", "live");
+  std::printf("| %-24s | %-34s | %8s | %9s | %8s |\n", "response", "stage", "resident", "anonymous",
+              "live");
   std::printf(
-      "|--------------------------|------------------------------------|----------|-------"
-      "---|\n");
+      "|--------------------------|------------------------------------|----------|------"
+      "-----|----------|\n");
   const qmbench::Response& longest = qmbench::kResponses[0];
   const qmbench::Response& hall = qmbench::kResponses[1];
   for (const auto& [response, other] :

@@ -1,0 +1,27 @@
+#include "dsp/LargeBlocks.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+std::atomic<size_t> gMappedBytes{0};
+
+} // namespace
+
+void* MapLargeBlock(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  gMappedBytes.fetch_add(bytes, std::memory_order_relaxed);
+  return p;
+}
+
+void UnmapLargeBlock(void* block, size_t bytes) noexcept {
+  if (!block) return;
+  munmap(block, bytes);
+  gMappedBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+size_t MappedLargeBlockBytes() noexcept { return gMappedBytes.load(std::memory_order_relaxed); }
