@@ -7,6 +7,9 @@
 // partitions run a job every 0.7 s, so shorter windows hold too few of them.
 // Usage: bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0] [block or 0]
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -94,6 +97,7 @@ struct Run {
   double threadNsPerSample = 0.0; // the calling (audio) thread's CPU alone
   double p999Seconds = 0.0;       // 99.9th percentile of the wall-clock time per block
   double worstSeconds = 0.0;      // the slowest block, wall clock
+  double cpuP999Seconds = 0.0;    // 99.9th percentile of the audio thread's CPU time per block
 };
 
 // One block's cost on the audio thread.
@@ -106,15 +110,18 @@ Run Summarise(double cpu, double audioSeconds, const std::vector<BlockTime>& per
   Run run;
   run.cpuPerSecond = cpu / audioSeconds;
   double total = 0.0;
-  std::vector<double> wall;
+  std::vector<double> wall, cpuPerBlock;
   wall.reserve(perBlock.size());
+  cpuPerBlock.reserve(perBlock.size());
   for (const BlockTime& t : perBlock) {
     total += t.cpu;
     wall.push_back(t.wall);
+    cpuPerBlock.push_back(t.cpu);
   }
   run.threadNsPerSample = 1e9 * total / (static_cast<double>(perBlock.size()) * block);
   run.p999Seconds = qmbench::Percentile(wall, 0.999);
   run.worstSeconds = wall.back();
+  run.cpuP999Seconds = qmbench::Percentile(cpuPerBlock, 0.999);
   return run;
 }
 
@@ -289,6 +296,14 @@ int main(int argc, char** argv) {
   const int onlyBlock = argc > 3 ? std::atoi(argv[3]) : 0;
   constexpr int kRounds = 3; // plug-in and convolver measured in turn
   KeepAtHome();
+  // A host runs its audio thread in a real-time class where it may; so does this
+  // one (the tail workers follow it), or says that it could not.
+  constexpr int kAudioPriority = 70;
+  sched_param param{};
+  param.sched_priority = kAudioPriority;
+  const bool realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+  std::printf("audio thread: %s\n",
+              realtime ? "SCHED_FIFO 70" : "normal class (SCHED_FIFO refused)");
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
       "rounds of %.1f s each, load %.1f\n",
@@ -297,13 +312,14 @@ int main(int argc, char** argv) {
       "ratio: plug-in over convolver per round, median [largest]; outside: audio-thread "
       "CPU ns per sample beyond the convolver's own;\np99.9 and worst: wall-clock time of "
       "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
-      "alone)\n");
+      "alone);\ncpu p99.9: the same percentile of the audio thread's CPU time per block (no "
+      "preemption in it)\n");
   std::printf(
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
-  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s %7s | %9s\n", "response",
-              "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside", "p99.9", "worst",
-              "c.p99.9", "c.worst", "crossfade");
+  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s | %7s %7s | %9s\n",
+              "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside",
+              "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "crossfade");
   for (const Response& response : kResponses) {
     for (double rate : kRates) {
       if (onlyRate > 0.0 && rate != onlyRate) continue;
@@ -312,7 +328,8 @@ int main(int argc, char** argv) {
         PluginRig plugin(rate, block, response);
         ConvolverRig convolver(rate, block, response);
         std::vector<double> pluginCpu, convolverCpu, ratio, outside;
-        double p999 = 0.0, worst = 0.0, convP999 = 0.0, convWorst = 0.0; // largest over rounds
+        // The largest over the rounds.
+        double p999 = 0.0, worst = 0.0, cpuP999 = 0.0, convP999 = 0.0, convWorst = 0.0;
         for (int round = 0; round < kRounds; ++round) {
           const Run a = plugin.Steady(seconds);
           const Run b = convolver.Steady(seconds);
@@ -322,6 +339,7 @@ int main(int argc, char** argv) {
           outside.push_back(a.threadNsPerSample - b.threadNsPerSample);
           p999 = std::max(p999, a.p999Seconds);
           worst = std::max(worst, a.worstSeconds);
+          cpuP999 = std::max(cpuP999, a.cpuP999Seconds);
           convP999 = std::max(convP999, b.p999Seconds);
           convWorst = std::max(convWorst, b.worstSeconds);
         }
@@ -335,11 +353,11 @@ int main(int argc, char** argv) {
         std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f]", r.median, r.high);
         std::printf(
             "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %6.2f%% %6.2f%% "
-            "%6.2f%% %6.2f%% | ",
+            "%6.2f%% | %6.2f%% %6.2f%% | ",
             response.name, rate, block, 100.0 * qmbench::SpreadOf(pluginCpu).median,
             100.0 * qmbench::SpreadOf(convolverCpu).median, ratioText, goal,
             qmbench::SpreadOf(outside).median, 100.0 * p999 / period, 100.0 * worst / period,
-            100.0 * convP999 / period, 100.0 * convWorst / period);
+            100.0 * cpuP999 / period, 100.0 * convP999 / period, 100.0 * convWorst / period);
         if (crossfade < 0.0)
           std::printf("%9s\n", "timed out");
         else
