@@ -11,10 +11,13 @@ constexpr int kDefaultMaxFft = 512;
 constexpr int kSmallestPartition = ConvolutionEngineDiv::kDirectTaps;
 
 // With no latency a block's output is due right after its last input sample,
-// so a level of partition P can start no earlier than P.
+// so a level of partition P can start no earlier than P. The larger levels start
+// at 2P: their output is then due a partition after their input block, and the
+// stack spreads their work over that time instead of doing it in one step.
 std::vector<PartitionLayout> DoublingLayout(int largest, int length) {
-  return StackLayout(kSmallestPartition, kSmallestPartition, largest, 2, length,
-                     [](int partition) { return partition; });
+  return StackLayout(kSmallestPartition, kSmallestPartition, largest, 2, length, [](int partition) {
+    return partition > kSmallestPartition ? 2 * partition : partition;
+  });
 }
 
 } // namespace
@@ -42,7 +45,8 @@ int ConvolutionEngineDiv::SetImpulse(const ImpulseBuffer* impulse, int maxFftSiz
   for (int c = 0; c < mChannels; ++c)
     std::copy(channels[c], channels[c] + mDirectTaps, mDirect.Data() + c * kDirectTaps);
 
-  mStack.Prepare(channels, mChannels, length, DoublingLayout(largest, length), kSmallestPartition);
+  mStack.Prepare(channels, mChannels, length, DoublingLayout(largest, length), kSmallestPartition,
+                 true);
   mQueue.Prepare(knownBlockSize > 0 ? knownBlockSize : kDefaultQueue);
   return length;
 }
@@ -63,6 +67,7 @@ int ConvolutionEngineDiv::Add(const float* const* buffers, int n, int channels) 
     const int step = std::min({n - taken, kSmallestPartition - intoBlock, room});
     mQueue.MakeRoom(step);
     mStack.Push(x + taken, step);
+    mStack.AdvanceSpreadLevels();
     float* const* y = mQueue.Tail(step);
     if (mChannels > 0) {
       // The window ends with this step's input and keeps the taps - 1 samples before it.

@@ -21,6 +21,7 @@ void PartitionLevel::Prepare(const float* const* impulse, int channels, int leng
   mInputSpectra.Allocate(mSpectrumStride * mCount);
   mAccumulators.Allocate(mSpectrumStride * std::max(mChannels, 1));
   mOrder.assign(static_cast<size_t>(mCount), nullptr);
+  mShifted.assign(static_cast<size_t>(mCount), nullptr);
   mNewest = 0;
 
   // The inverse FFT's 1 / N is folded into the impulse spectra.
@@ -48,6 +49,12 @@ void PartitionLevel::Reset() noexcept {
 }
 
 void PartitionLevel::Process(const float* window, float* const* out) noexcept {
+  Begin(window);
+  Accumulate(0, mPartition);
+  Finish(out);
+}
+
+void PartitionLevel::Begin(const float* window) noexcept {
   const int p = mPartition;
   float* time = mTime.Data();
   std::memcpy(time, window, sizeof(float) * 2 * p);
@@ -59,26 +66,44 @@ void PartitionLevel::Process(const float* window, float* const* out) noexcept {
   im[0] = re[p];
   re[p] = 0.0f;
 
-  if (mChannels == 0) {
-    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * p);
-    return;
-  }
-
   int slot = mNewest;
   for (int k = 0; k < mCount; ++k) {
     mOrder[static_cast<size_t>(k)] = mInputSpectra.Data() + slot * mSpectrumStride;
     slot = slot == 0 ? mCount - 1 : slot - 1;
   }
+}
+
+void PartitionLevel::BinPointers(int from, const float** impulse, float** acc) noexcept {
+  for (int c = 0; c < mChannels; ++c) {
+    impulse[c] = mImpulseSpectra.Data() + static_cast<long>(c) * mCount * mSpectrumStride + from;
+    acc[c] = mAccumulators.Data() + c * mSpectrumStride + from;
+  }
+}
+
+void PartitionLevel::Accumulate(int from, int to) noexcept {
+  if (mChannels == 0 || to <= from) return;
   const float* impulse[kMaxChannels] = {};
   float* acc[kMaxChannels] = {};
-  for (int c = 0; c < mChannels; ++c) {
-    impulse[c] = mImpulseSpectra.Data() + static_cast<long>(c) * mCount * mSpectrumStride;
-    acc[c] = mAccumulators.Data() + c * mSpectrumStride;
+  BinPointers(from, impulse, acc);
+  for (int k = 0; k < mCount; ++k)
+    mShifted[static_cast<size_t>(k)] = mOrder[static_cast<size_t>(k)] + from;
+  AccumulateSpectra(mShifted.data(), impulse, mSpectrumStride, mCount, mChannels, to - from,
+                    mImOffset, acc);
+}
+
+void PartitionLevel::Finish(float* const* out) noexcept {
+  const int p = mPartition;
+  if (mChannels == 0) {
+    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * p);
+    return;
   }
-  AccumulateSpectra(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, p, mImOffset, acc);
+  const float* impulse[kMaxChannels] = {};
+  float* acc[kMaxChannels] = {};
+  BinPointers(0, impulse, acc);
   AccumulatePackedBinZero(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, mImOffset,
                           acc);
 
+  float* time = mTime.Data();
   for (int c = 0; c < mChannels; ++c) {
     float* accRe = acc[c];
     float* accIm = accRe + mImOffset;

@@ -30,22 +30,34 @@ public:
   // receives `partition` frames (overwritten). [owner's thread] no allocation
   void Process(const float* window, float* const* out) noexcept;
 
+  // Process in stages, for an owner that spreads a level's work over the input
+  // that follows: Begin transforms the window, Accumulate sums the bins
+  // [from, to) (multiples of kSpectralTile) over all partitions, Finish sums bin 0
+  // and transforms back into out. [owner's thread] no allocation
+  void Begin(const float* window) noexcept;
+  void Accumulate(int from, int to) noexcept;
+  void Finish(float* const* out) noexcept;
+
   int Partition() const noexcept { return mPartition; }
   int Start() const noexcept { return mStart; }
   int Count() const noexcept { return mCount; }
 
 private:
+  // Impulse spectra and accumulators of every channel from bin `from` on.
+  void BinPointers(int from, const float** impulse, float** acc) noexcept;
+
   SplitFft mFft;
   int mPartition = 0;
   int mCount = 0;
   int mChannels = 0;
   int mStart = 0;
-  long mImOffset = 0;               // floats from a spectrum's real parts to its imaginary parts
-  long mSpectrumStride = 0;         // floats per stored spectrum
-  int mNewest = 0;                  // history slot of the newest input spectrum
-  AlignedFloats mImpulseSpectra;    // [channel][partition]
-  AlignedFloats mInputSpectra;      // [slot], a ring of count spectra
-  AlignedFloats mAccumulators;      // [channel]
-  AlignedFloats mTime;              // 2 x partition
-  std::vector<const float*> mOrder; // input spectra, newest first, for one Process
+  long mImOffset = 0;                 // floats from a spectrum's real parts to its imaginary parts
+  long mSpectrumStride = 0;           // floats per stored spectrum
+  int mNewest = 0;                    // history slot of the newest input spectrum
+  AlignedFloats mImpulseSpectra;      // [channel][partition]
+  AlignedFloats mInputSpectra;        // [slot], a ring of count spectra
+  AlignedFloats mAccumulators;        // [channel]
+  AlignedFloats mTime;                // 2 x partition
+  std::vector<const float*> mOrder;   // input spectra, newest first, for one Process
+  std::vector<const float*> mShifted; // mOrder moved on to the first bin of an Accumulate
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/SpectralKernels.h"
+
 void PartitionStack::Prepare(const float* const* impulse, int channels, int length,
-                             const std::vector<PartitionLayout>& levels, int maxStep) {
+                             const std::vector<PartitionLayout>& levels, int maxStep, bool spread) {
   mChannels = std::clamp(channels, 0, kMaxChannels);
   mLevels.clear();
   mLevels.reserve(levels.size());
+  mJobs.assign(levels.size(), SpreadJob{});
   int largest = 16;
   int64_t reach = 0;
   for (const PartitionLayout& layout : levels) {
@@ -15,6 +18,7 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
     mLevels.back()->Prepare(impulse, mChannels, length, layout.start, layout.partition,
                             layout.count);
     largest = std::max(largest, layout.partition);
+    mJobs[mLevels.size() - 1].spread = spread && layout.start >= 2 * layout.partition;
     // A block lands up to start + partition ahead of the input that completes it.
     reach = std::max<int64_t>(reach, static_cast<int64_t>(layout.start) + layout.partition);
   }
@@ -32,6 +36,7 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
 
 void PartitionStack::Reset() noexcept {
   for (auto& level : mLevels) level->Reset();
+  for (SpreadJob& job : mJobs) job.active = false;
   mHistory.Clear();
   mFuture.Clear();
   mInputCount = mOutputCount = 0;
@@ -56,21 +61,64 @@ void PartitionStack::RunDueLevels() noexcept {
   if (mChannels == 0) return;
   float* block[kMaxChannels] = {};
   for (int c = 0; c < mChannels; ++c) block[c] = mBlock.Data() + c * mBlockStride;
-  for (auto& levelPointer : mLevels) {
-    PartitionLevel& level = *levelPointer;
+  for (size_t l = 0; l < mLevels.size(); ++l) {
+    PartitionLevel& level = *mLevels[l];
     const int p = level.Partition();
     if (mInputCount % p != 0) continue;
+    SpreadJob& job = mJobs[l];
+    if (job.spread) {
+      if (job.active) Finish(level, job); // owners that skipped AdvanceSpreadLevels
+      level.Begin(Window(2 * p));
+      job = {true, true, mInputCount, 0};
+      continue;
+    }
     level.Process(Window(2 * p), block);
     // Output of the input block ending now belongs `start` samples after its beginning.
-    const int64_t at = mInputCount - p + level.Start();
-    for (int c = 0; c < mChannels; ++c) {
-      float* future = mFuture.Data() + c * mFutureStride;
-      const float* b = block[c];
-      const int64_t first = at & mFutureMask;
-      const int64_t run = std::min<int64_t>(p, mFutureMask + 1 - first);
-      for (int64_t i = 0; i < run; ++i) future[first + i] += b[i];
-      for (int64_t i = run; i < p; ++i) future[i - run] += b[i];
+    AddToFuture(mInputCount - p + level.Start(), p);
+  }
+}
+
+void PartitionStack::AdvanceSpreadLevels() noexcept {
+  if (mChannels == 0) return;
+  for (size_t l = 0; l < mLevels.size(); ++l) {
+    SpreadJob& job = mJobs[l];
+    if (!job.active) continue;
+    PartitionLevel& level = *mLevels[l];
+    const int p = level.Partition();
+    // Due one partition after it began (the level starts at least 2p in, so its
+    // output lands no earlier); the bins are done in proportion to the input since.
+    const int64_t elapsed = mInputCount - job.begun;
+    if (elapsed >= p) {
+      Finish(level, job);
+      continue;
     }
+    // p bins over p samples: one bin per input sample, in whole tiles.
+    const int target = static_cast<int>(elapsed / kSpectralTile * kSpectralTile);
+    if (target > job.binsDone) {
+      level.Accumulate(job.binsDone, target);
+      job.binsDone = target;
+    }
+  }
+}
+
+void PartitionStack::Finish(PartitionLevel& level, SpreadJob& job) noexcept {
+  const int p = level.Partition();
+  level.Accumulate(job.binsDone, p);
+  float* block[kMaxChannels] = {};
+  for (int c = 0; c < mChannels; ++c) block[c] = mBlock.Data() + c * mBlockStride;
+  level.Finish(block);
+  AddToFuture(job.begun - p + level.Start(), p);
+  job.active = false;
+}
+
+void PartitionStack::AddToFuture(int64_t at, int partition) noexcept {
+  for (int c = 0; c < mChannels; ++c) {
+    float* future = mFuture.Data() + c * mFutureStride;
+    const float* b = mBlock.Data() + c * mBlockStride;
+    const int64_t first = at & mFutureMask;
+    const int64_t run = std::min<int64_t>(partition, mFutureMask + 1 - first);
+    for (int64_t i = 0; i < run; ++i) future[first + i] += b[i];
+    for (int64_t i = run; i < partition; ++i) future[i - run] += b[i];
   }
 }
 
