@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/BenchStats.h"
+#include "bench/support/PluginRig.h"
 #include "dsp/ImpulseBuffer.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
@@ -57,40 +58,13 @@ double ThreadCpu() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-// Decay parameter (normalised) for a multiplier: its shape is 0.04 x 625^p.
-double DecayNormalised(double multiplier) {
-  return std::log(multiplier / 0.04) / std::log(25.0 / 0.04);
-}
+using qmbench::DecayNormalised;
+using qmbench::kResponses;
+using qmbench::Pacer;
+using qmbench::Response;
 
-struct Response {
-  const char* name;
-  int row;
-  double decayParam;   // the Decay parameter; the engine bounds it per row
-  double changedDecay; // a nearby value for the crossfade
-};
-
-// Row 2 at the top of its Decay range is the longest response the plug-in makes.
-constexpr Response kResponses[] = {{"longest (row 2, max)", 2, 25.0, 9.0},
-                                   {"Hall (row 3)", 3, 1.0, 1.2}};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 constexpr int kBlocks[] = {32, 64, 256, 1024};
-
-// Paces blocks of `block` frames at `rate` in real time.
-class Pacer {
-public:
-  Pacer(double rate, int block)
-    : mStep(
-          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / rate))),
-      mDeadline(Clock::now()) {}
-  void Wait() {
-    mDeadline += mStep;
-    std::this_thread::sleep_until(mDeadline);
-  }
-
-private:
-  Clock::duration mStep;
-  Clock::time_point mDeadline;
-};
 
 struct Run {
   double cpuPerSecond = 0.0;      // all threads, per second of audio
@@ -162,55 +136,14 @@ Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn bloc
   return Summarise(ProcessCpu() - cpu, blocks * block / rate, perBlock, block);
 }
 
-struct Release {
-  void operator()(Quillmere* plug) const { plug->release(); }
-};
-
-// One stereo instance in real time, driven through IAudioProcessor::process.
-class PluginRig {
+// One stereo instance in real time, timed block by block.
+class PluginRun {
 public:
-  PluginRig(double rate, int block, const Response& response) : mRate(rate), mBlock(block) {
-    mPlug.reset(new Quillmere(iplug::InstanceInfo{}));
-    mPlug->initialize(nullptr);
-    // Parameters first, so the reset builds this response straight away.
-    // Plate, Hall and Room have three rows each, in variant order.
-    mPlug->setParamNormalized(kParamModel, (response.row / 3) / 3.0);
-    mPlug->setParamNormalized(kParamVariant, (response.row % 3) / 2.0);
-    mPlug->setParamNormalized(kParamDecay, DecayNormalised(response.decayParam));
-    SpeakerArrangement stereo = SpeakerArr::kStereo;
-    mPlug->setBusArrangements(&stereo, 1, &stereo, 1);
-    ProcessSetup setup{kRealtime, kSample32, block, rate};
-    mPlug->setupProcessing(setup);
-    mPlug->setActive(true);
-    mPlug->setProcessing(true);
+  PluginRun(double rate, int block, const Response& response)
+    : mRig(rate, block, response), mRate(rate), mBlock(block) {}
 
-    std::mt19937 random(1);
-    std::uniform_real_distribution<float> uniform(-0.25f, 0.25f);
-    for (auto& channel : mIn) {
-      channel.resize(static_cast<size_t>(block));
-      for (float& v : channel) v = uniform(random);
-    }
-    for (auto& channel : mOut) channel.resize(static_cast<size_t>(block));
-    for (int c = 0; c < 2; ++c) {
-      mInPtr[c] = mIn[c].data();
-      mOutPtr[c] = mOut[c].data();
-    }
-    mInBus.numChannels = 2;
-    mInBus.channelBuffers32 = mInPtr;
-    mOutBus.numChannels = 2;
-    mOutBus.channelBuffers32 = mOutPtr;
-    mData.processMode = kRealtime;
-    mData.symbolicSampleSize = kSample32;
-    mData.numSamples = block;
-    mData.numInputs = 1;
-    mData.numOutputs = 1;
-    mData.inputs = &mInBus;
-    mData.outputs = &mOutBus;
-  }
-
-  // One host block, timed.
   BlockTime Block() {
-    return TimeBlock([this] { mPlug->process(mData); });
+    return TimeBlock([this] { mRig.Block(); });
   }
 
   Run Steady(double seconds) {
@@ -221,9 +154,9 @@ public:
   // a decay change starts priming the new response to the end of its crossfade.
   // Negative when the change did not complete in time.
   double Crossfade(double decay) {
-    ReverbEngine& engine = mPlug->GetReverbEngine();
+    ReverbEngine& engine = mRig.Plug().GetReverbEngine();
     const ImpulseSlot* before = engine.GetCurrentSlot();
-    mPlug->setParamNormalized(kParamDecay, DecayNormalised(decay));
+    mRig.Plug().setParamNormalized(kParamDecay, DecayNormalised(decay));
     Pacer pacer(mRate, mBlock);
     double cpuAtStart = -1.0;
     long fadeBlocks = 0;
@@ -233,7 +166,7 @@ public:
       if (busy && cpuAtStart < 0.0) cpuAtStart = ProcessCpu();
       if (!busy && cpuAtStart >= 0.0 && engine.GetCurrentSlot() != before)
         return (ProcessCpu() - cpuAtStart) / (fadeBlocks * mBlock / mRate);
-      Block();
+      mRig.Block();
       if (cpuAtStart >= 0.0) ++fadeBlocks;
       pacer.Wait();
     }
@@ -241,15 +174,10 @@ public:
   }
 
 private:
+  qmbench::PluginRig mRig;
   double mRate;
   int mBlock;
   bool mWarm = false;
-  std::unique_ptr<Quillmere, Release> mPlug;
-  std::vector<float> mIn[2], mOut[2];
-  float* mInPtr[2];
-  float* mOutPtr[2];
-  AudioBusBuffers mInBus{}, mOutBus{};
-  ProcessData mData{};
 };
 
 // The engine's convolver on its own: mono noise in, the same impulse, the same settings.
@@ -325,7 +253,7 @@ int main(int argc, char** argv) {
       if (onlyRate > 0.0 && rate != onlyRate) continue;
       for (int block : kBlocks) {
         if (onlyBlock > 0 && block != onlyBlock) continue;
-        PluginRig plugin(rate, block, response);
+        PluginRun plugin(rate, block, response);
         ConvolverRig convolver(rate, block, response);
         std::vector<double> pluginCpu, convolverCpu, ratio, outside;
         // The largest over the rounds.
