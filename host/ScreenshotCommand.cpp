@@ -185,7 +185,8 @@ int ChildCount(Xlib& x, Display* d, Window w) {
 }
 
 // True when the X path ran (successfully or not); result holds the exit code.
-bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, int& result) {
+bool ShotOnDisplay(Session& session, IPlugView* view, double contentScale, const std::string& out,
+                   int& result) {
   if (!std::getenv("DISPLAY")) return false;
   Xlib x;
   if (!x.Load()) return false;
@@ -194,6 +195,10 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
   ViewRect size;
   if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
     size = ViewRect(0, 0, 542, 606);
+  // The host sizes its window for the content scale it gave; a closed view reports
+  // its size without it.
+  size = ViewRect(0, 0, static_cast<int32>(size.getWidth() * contentScale + 0.5),
+                  static_cast<int32>(size.getHeight() * contentScale + 0.5));
   const Window window = x.CreateSimpleWindow(display, x.DefaultRoot(display), 0, 0,
                                              static_cast<unsigned>(size.getWidth()),
                                              static_cast<unsigned>(size.getHeight()), 0, 0, 0);
@@ -207,6 +212,15 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
   if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) != kResultOk) {
     Fail("screenshot", "the editor could not be attached to the window");
   } else {
+    // A content scale makes the open editor larger than a closed one reports.
+    ViewRect open;
+    if (view->getSize(&open) == kResultOk && open.getWidth() > 0 && open.getHeight() > 0 &&
+        (open.getWidth() != frame.width || open.getHeight() != frame.height)) {
+      x.ResizeWindow(display, window, static_cast<unsigned>(open.getWidth()),
+                     static_cast<unsigned>(open.getHeight()));
+      frame.width = open.getWidth();
+      frame.height = open.getHeight();
+    }
     session.Context().RunFor(kSettleTime);
     x.Sync(display, False);
     const int w = frame.width, h = frame.height;
@@ -270,7 +284,7 @@ int ScreenshotCommand(int argc, char** argv) {
   }
   const std::string& out = options.positional[1];
   int result = 0;
-  if (!ShotOnDisplay(session, view, out, result)) {
+  if (!ShotOnDisplay(session, view, options.scale, out, result)) {
     if (view->isPlatformTypeSupported(kHeadlessPNG) != kResultTrue) {
       view->release();
       return Fail("screenshot", "no X display, and the editor cannot draw without a window");

@@ -118,6 +118,8 @@ public:
   void SetEditorScale(float scale);
   // Keeps the editor's controls in step with the parameters, once per idle tick.
   void SyncEditorToParameters();
+  // The layout's fresh status line takes its text at the next idle tick.
+  void ForgetEditorStatusText() { mStatusText.clear(); }
 
   // Quillmere/Presets under the per-user application-data folder. [any thread] allocates
   static std::filesystem::path UserPresetsDir();
