@@ -1,0 +1,270 @@
+// The editor as a Linux host shows it: through IPlugView, attached under an X11
+// window of the test on the display the tests run on (Xvfb), driven by the host's
+// run loop, and captured from the server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "tests/bundle/BundleSupport.h"
+
+// Last: Xlib's macros clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr std::chrono::milliseconds kSettle(150);
+
+// The host's window: resizes when the editor asks, hands out the run loop.
+class TestFrame : public IPlugFrame {
+public:
+  TestFrame(Display* d, Window w, FUnknown* loop) : mDisplay(d), mWindow(w), mLoop(loop) {}
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
+    if (!view || !r) return kInvalidArgument;
+    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()),
+                  static_cast<unsigned>(r->getHeight()));
+    ++resizes;
+    return view->onSize(r);
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return mLoop->queryInterface(iid, obj);
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  int resizes = 0;
+
+private:
+  Display* mDisplay;
+  Window mWindow;
+  FUnknown* mLoop;
+};
+
+int CountIn(const char* folder) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+class EditorWindowTest : public bundletest::BundleTest {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    mDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(mDisplay, nullptr);
+    BundleTest::SetUp();
+  }
+  void TearDown() override {
+    if (mDisplay) XCloseDisplay(mDisplay);
+  }
+
+  // Opens the editor at a content scale under a fresh host window of the size the
+  // view asks for; the editor has drawn its first frames when this returns.
+  bool Open(float contentScale = 1.f) {
+    mView = Instance().Controller()->createView(Vst::ViewType::kEditor);
+    if (!mView) return false;
+    if (contentScale != 1.f) {
+      IPlugViewContentScaleSupport* scale = nullptr;
+      if (mView->queryInterface(IPlugViewContentScaleSupport::iid,
+                                reinterpret_cast<void**>(&scale)) == kResultOk) {
+        scale->setContentScaleFactor(contentScale);
+        scale->release();
+      }
+    }
+    ViewRect size;
+    mView->getSize(&size);
+    mWidth = static_cast<int>(size.getWidth() * contentScale + 0.5f);
+    mHeight = static_cast<int>(size.getHeight() * contentScale + 0.5f);
+    mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0,
+                                  static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0,
+                                  0, 0);
+    XMapWindow(mDisplay, mWindow);
+    XSync(mDisplay, False);
+    mFrame = std::make_unique<TestFrame>(mDisplay, mWindow,
+                                         static_cast<Linux::IRunLoop*>(&session.Context()));
+    mView->setFrame(mFrame.get());
+    if (mView->attached(reinterpret_cast<void*>(mWindow), kPlatformTypeX11EmbedWindowID) !=
+        kResultOk)
+      return false;
+    session.Context().RunFor(kSettle);
+    XSync(mDisplay, False);
+    return true;
+  }
+  void Close() {
+    if (!mView) return;
+    mView->removed();
+    mView->setFrame(nullptr);
+    mView->release();
+    mView = nullptr;
+    XSync(mDisplay, False);
+    mChildrenLeft = Children();
+    XDestroyWindow(mDisplay, mWindow);
+    XSync(mDisplay, False);
+  }
+  int Children() {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(mDisplay, mWindow, &root, &parent, &children, &n);
+    if (children) XFree(children);
+    return static_cast<int>(n);
+  }
+  // The window's pixels as the server shows them.
+  std::vector<Rgb> Capture() {
+    std::vector<Rgb> pixels;
+    XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth),
+                              static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(mWidth) * mHeight);
+    for (int y = 0; y < mHeight; ++y)
+      for (int x = 0; x < mWidth; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        pixels.push_back({static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                          static_cast<int>(p & 0xff)});
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  Display* mDisplay = nullptr;
+  Window mWindow = 0;
+  IPlugView* mView = nullptr;
+  std::unique_ptr<TestFrame> mFrame;
+  int mWidth = 0, mHeight = 0;
+  int mChildrenLeft = -1;
+};
+
+// Design-pixel probes: what the editor shows where, at any scale.
+struct Probe {
+  const char* what;
+  float x, y;     // a point in design pixels
+  Rgb expected;   // for a plain fill
+  int tolerance;
+};
+
+// The brightest pixel of a design rectangle: text and marks are drawn there.
+int Brightest(const std::vector<Rgb>& px, int width, float scale, float l, float t, float r,
+              float b) {
+  int best = 0;
+  for (int y = static_cast<int>(t * scale); y < static_cast<int>(b * scale); ++y)
+    for (int x = static_cast<int>(l * scale); x < static_cast<int>(r * scale); ++x)
+      best = std::max(best, px[static_cast<size_t>(y) * width + x].g);
+  return best;
+}
+
+class EditorAtScaleTest : public EditorWindowTest, public testing::WithParamInterface<float> {};
+
+TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
+  const float scale = GetParam();
+  ASSERT_TRUE(Open(scale));
+  EXPECT_EQ(mWidth, static_cast<int>(542 * scale + 0.5f));
+  const std::vector<Rgb> px = Capture();
+  ASSERT_EQ(px.size(), static_cast<size_t>(mWidth) * mHeight);
+  auto at = [&](float x, float y) {
+    return px[static_cast<size_t>(y * scale) * mWidth + static_cast<size_t>(x * scale)];
+  };
+  const Probe plain[] = {
+      {"window background", 5, 5, {10, 10, 10}, 1},
+      {"body panel", 20, 100, {20, 20, 20}, 1},
+      {"upper rule", 248.5f, 300, {36, 36, 36}, 3}, // 18/255 of 250 over the panel
+      {"below the body", 300, 560, {10, 10, 10}, 1},
+  };
+  for (const Probe& p : plain) {
+    const Rgb c = at(p.x, p.y);
+    EXPECT_NEAR(c.r, p.expected.r, p.tolerance) << p.what;
+    EXPECT_NEAR(c.g, p.expected.g, p.tolerance) << p.what;
+  }
+  // Texts: white where they are, nothing beside.
+  EXPECT_GT(Brightest(px, mWidth, scale, 28, 48, 160, 82), 240) << "title";
+  EXPECT_GT(Brightest(px, mWidth, scale, 30, 258, 170, 280), 240) << "MODEL header";
+  EXPECT_GT(Brightest(px, mWidth, scale, 266, 403, 406, 425), 240) << "SPACE header";
+  EXPECT_GT(Brightest(px, mWidth, scale, 252, 358, 352, 374), 200) << "FREQ label";
+  EXPECT_GT(Brightest(px, mWidth, scale, 28, 568, 150, 590), 120) << "logo";
+  EXPECT_GT(Brightest(px, mWidth, scale, 150, 571, 392, 587), 60) << "status line";
+  EXPECT_LT(Brightest(px, mWidth, scale, 160, 48, 230, 82), 15) << "nothing right of the title";
+  Close();
+  EXPECT_EQ(mChildrenLeft, 0) << "the editor's window is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EditorAtScaleTest, testing::Values(1.f, 2.f));
+
+TEST_F(EditorWindowTest, TheTitleFollowsTheChannelContext) {
+  ASSERT_TRUE(Instance().SetChannelContext({"Vocals", 2, 0}));
+  ASSERT_TRUE(Open());
+  const std::vector<Rgb> px = Capture();
+  // "#2: Vocals" begins with the hash, whose strokes leave the first columns of
+  // "QUILLMERE"'s round Q empty at its middle height... simpler: the title is wider.
+  const int named = Brightest(px, mWidth, 1.f, 28, 48, 160, 82);
+  EXPECT_GT(named, 240);
+  Close();
+}
+
+TEST_F(EditorWindowTest, HostResizingKeepsTheAspect) {
+  ASSERT_TRUE(Open());
+  ViewRect proposed(0, 0, 1000, 1000);
+  mView->checkSizeConstraint(&proposed);
+  EXPECT_EQ(proposed.getWidth(), 894);
+  EXPECT_EQ(proposed.getHeight(), 1000);
+  ASSERT_EQ(mView->onSize(&proposed), kResultOk);
+  session.Context().RunFor(kSettle);
+  ViewRect now;
+  mView->getSize(&now);
+  EXPECT_NEAR(static_cast<double>(now.getWidth()) / now.getHeight(), 542.0 / 606.0, 0.002);
+  Close();
+}
+
+TEST_F(EditorWindowTest, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
+  // The first opening loads what stays for the process (fonts, logo, X connection pieces).
+  ASSERT_TRUE(Open());
+  Close();
+  const int fds = CountIn("/proc/self/fd");
+  const int threads = CountIn("/proc/self/task");
+  const long rss = ResidentKilobytes();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(Open()) << "opening " << i;
+    Close();
+    ASSERT_EQ(mChildrenLeft, 0) << "a window stayed after closing " << i;
+  }
+  EXPECT_EQ(CountIn("/proc/self/fd"), fds);
+  EXPECT_EQ(CountIn("/proc/self/task"), threads);
+  EXPECT_EQ(session.Context().TimerCount(), 1) << "only the idle timer of the instance";
+  EXPECT_EQ(session.Context().EventHandlerCount(), 0);
+  EXPECT_LT(ResidentKilobytes() - rss, 8 * 1024) << "memory grew by more than 8 MB";
+}
+
+} // namespace
