@@ -223,14 +223,27 @@ TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorAtScaleTest, testing::Values(1.f, 2.f));
 
+// The title's pixels, for comparing two pictures of it.
+std::vector<int> TitlePixels(const std::vector<Rgb>& px, int width) {
+  std::vector<int> out;
+  for (int y = 48; y < 82; ++y)
+    for (int x = 28; x < 378; ++x) out.push_back(px[static_cast<size_t>(y) * width + x].g);
+  return out;
+}
+
 TEST_F(EditorWindowTest, TheTitleFollowsTheChannelContext) {
-  ASSERT_TRUE(Instance().SetChannelContext({"Vocals", 2, 0}));
   ASSERT_TRUE(Open());
-  const std::vector<Rgb> px = Capture();
-  // "#2: Vocals" begins with the hash, whose strokes leave the first columns of
-  // "QUILLMERE"'s round Q empty at its middle height... simpler: the title is wider.
-  const int named = Brightest(px, mWidth, 1.f, 28, 48, 160, 82);
-  EXPECT_GT(named, 240);
+  const std::vector<int> product = TitlePixels(Capture(), mWidth);
+  // The host names the track while the editor is open: the next idle tick retitles.
+  ASSERT_TRUE(Instance().SetChannelContext({"Vocals", 2, 0}));
+  session.Context().RunFor(kSettle);
+  XSync(mDisplay, False);
+  const std::vector<int> named = TitlePixels(Capture(), mWidth);
+  EXPECT_NE(named, product) << "the title changed from QUILLMERE";
+  Close();
+  // A new editor shows the remembered title at once, drawn the same.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(TitlePixels(Capture(), mWidth), named);
   Close();
 }
 
@@ -249,9 +262,13 @@ TEST_F(EditorWindowTest, HostResizingKeepsTheAspect) {
 }
 
 TEST_F(EditorWindowTest, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
-  // The first opening loads what stays for the process (fonts, logo, X connection pieces).
-  ASSERT_TRUE(Open());
-  Close();
+  // The first openings load what stays for the process (the logo, librsvg's and the X
+  // libraries' own state) and take the process's heap to its working size, which
+  // here settles within 50 openings; a leak of any size per opening keeps growing.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(Open());
+    Close();
+  }
   const int fds = CountIn("/proc/self/fd");
   const int threads = CountIn("/proc/self/task");
   const long rss = ResidentKilobytes();
@@ -264,7 +281,7 @@ TEST_F(EditorWindowTest, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
   EXPECT_EQ(CountIn("/proc/self/task"), threads);
   EXPECT_EQ(session.Context().TimerCount(), 1) << "only the idle timer of the instance";
   EXPECT_EQ(session.Context().EventHandlerCount(), 0);
-  EXPECT_LT(ResidentKilobytes() - rss, 8 * 1024) << "memory grew by more than 8 MB";
+  EXPECT_LT(ResidentKilobytes() - rss, 2 * 1024) << "memory grew by more than 2 MB";
 }
 
 } // namespace
