@@ -13,6 +13,8 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "tests/bundle/BundleSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 // Last: Xlib's macros clash with ordinary names.
 #include <X11/Xlib.h>
@@ -36,7 +38,8 @@ public:
     return view->onSize(r);
   }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return mLoop->queryInterface(iid, obj);
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+      return mLoop->queryInterface(iid, obj);
     if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
         FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
       *obj = static_cast<IPlugFrame*>(this);
@@ -111,9 +114,9 @@ protected:
     mView->getSize(&size);
     mWidth = static_cast<int>(size.getWidth() * contentScale + 0.5f);
     mHeight = static_cast<int>(size.getHeight() * contentScale + 0.5f);
-    mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0,
-                                  static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0,
-                                  0, 0);
+    mWindow =
+        XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0,
+                            static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0, 0, 0);
     XMapWindow(mDisplay, mWindow);
     XSync(mDisplay, False);
     mFrame = std::make_unique<TestFrame>(mDisplay, mWindow,
@@ -172,8 +175,8 @@ protected:
 // Design-pixel probes: what the editor shows where, at any scale.
 struct Probe {
   const char* what;
-  float x, y;     // a point in design pixels
-  Rgb expected;   // for a plain fill
+  float x, y;   // a point in design pixels
+  Rgb expected; // for a plain fill
   int tolerance;
 };
 
@@ -244,6 +247,75 @@ TEST_F(EditorWindowTest, TheTitleFollowsTheChannelContext) {
   // A new editor shows the remembered title at once, drawn the same.
   ASSERT_TRUE(Open());
   EXPECT_EQ(TitlePixels(Capture(), mWidth), named);
+  Close();
+}
+
+// A cached feed that offers 1.3.0, written where the next instance's update check
+// reads it; checked just now, so no request is made.
+void CacheNewerVersion() {
+  const char* dir = std::getenv("TALLOWMOOR_DATA_DIR");
+  ASSERT_NE(dir, nullptr);
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(std::filesystem::path(dir) / "updates-off");
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  std::ofstream(std::filesystem::path(dir) / "updates.json")
+      << "{\"version\":1,\"checked_at\":" << now
+      << ",\"feed\":\"{\\\"quillmere\\\":{\\\"version\\\":\\\"1.3.0\\\","
+         "\\\"page\\\":\\\"/quillmere\\\"}}\"}\n";
+}
+
+class UpdatePillWindowTest : public EditorWindowTest {
+protected:
+  void SetUp() override {
+    CacheNewerVersion();
+    EditorWindowTest::SetUp();
+  }
+};
+
+TEST_F(UpdatePillWindowTest, ACachedNewerVersionShowsThePillAndAClickOpensItsPage) {
+  // Our opener stands in for the desktop's: it records the page instead of starting a browser.
+  qmtest::TempFolder bin;
+  const std::filesystem::path log = bin.Path() / "opened.txt";
+  bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
+  std::filesystem::permissions(bin.Path() / "xdg-open", std::filesystem::perms::owner_all);
+  qmtest::ScopedEnv path("PATH", bin.Path().string());
+
+  ASSERT_TRUE(Open());
+  const std::vector<Rgb> px = Capture();
+  const Rgb capsule = px[static_cast<size_t>(62) * mWidth + 392];
+  EXPECT_EQ(capsule.r, 252);
+  EXPECT_EQ(capsule.g, 120);
+  EXPECT_EQ(capsule.b, 92);
+
+  // A click on the capsule, as the server delivers it to the editor's window.
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(mDisplay, mWindow, &root, &parent, &children, &n);
+  ASSERT_EQ(n, 1u);
+  const Window editor = children[0];
+  XFree(children);
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent ev{};
+    ev.xbutton.type = type;
+    ev.xbutton.display = mDisplay;
+    ev.xbutton.window = editor;
+    ev.xbutton.x = 392;
+    ev.xbutton.y = 62;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    XSendEvent(mDisplay, editor, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+               &ev);
+  }
+  XSync(mDisplay, False);
+  std::string opened;
+  for (int i = 0; i < 100 && opened.empty(); ++i) {
+    session.Context().RunFor(std::chrono::milliseconds(20));
+    opened = qmtest::ReadWholeFile(log);
+  }
+  EXPECT_EQ(opened.substr(0, 8), "https://");
+  EXPECT_EQ(opened.substr(opened.size() - 11), "/quillmere\n") << opened;
   Close();
 }
 
