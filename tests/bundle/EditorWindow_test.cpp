@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "tests/bundle/BundleSupport.h"
@@ -89,12 +93,20 @@ class EditorWindowTest : public bundletest::BundleTest {
 protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    // Test processes share the display: a window of another one lying over ours would
+    // be captured instead, so one test at a time shows windows there.
+    const std::string lock =
+        "/tmp/qm-editor-window-" + std::string(std::getenv("DISPLAY")) + ".lock";
+    mLock = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(mLock, 0);
+    ASSERT_EQ(::flock(mLock, LOCK_EX), 0);
     mDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(mDisplay, nullptr);
     BundleTest::SetUp();
   }
   void TearDown() override {
     if (mDisplay) XCloseDisplay(mDisplay);
+    if (mLock >= 0) ::close(mLock); // releases the lock
   }
 
   // Opens the editor at a content scale under a fresh host window of the size the
@@ -164,6 +176,7 @@ protected:
     return pixels;
   }
 
+  int mLock = -1;
   Display* mDisplay = nullptr;
   Window mWindow = 0;
   IPlugView* mView = nullptr;
