@@ -16,6 +16,7 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/CrashGuard.h"
+#include "host/EditorFrame.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -139,43 +140,6 @@ struct Xlib {
   }
 };
 
-// The host window's frame: resizes our window when the editor asks and hands out
-// the session's run loop.
-class ScreenshotFrame : public IPlugFrame {
-public:
-  ScreenshotFrame(Xlib& x, Display* d, Window w, FUnknown* runLoopOwner)
-    : mX(x), mDisplay(d), mWindow(w), mLoop(runLoopOwner) {}
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
-    if (!view || !r || r->getWidth() <= 0 || r->getHeight() <= 0) return kInvalidArgument;
-    mX.ResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()),
-                    static_cast<unsigned>(r->getHeight()));
-    width = r->getWidth();
-    height = r->getHeight();
-    return view->onSize(r);
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
-      return mLoop->queryInterface(iid, obj);
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
-        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  // Lives on the command's stack, longer than the view.
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  int width = 0, height = 0;
-
-private:
-  Xlib& mX;
-  Display* mDisplay;
-  Window mWindow;
-  FUnknown* mLoop;
-};
-
 int ChildCount(Xlib& x, Display* d, Window w) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
@@ -204,7 +168,9 @@ bool ShotOnDisplay(Session& session, IPlugView* view, double contentScale, const
                                              static_cast<unsigned>(size.getHeight()), 0, 0, 0);
   x.MapWindow(display, window);
   x.Sync(display, False);
-  ScreenshotFrame frame(x, display, window, static_cast<Linux::IRunLoop*>(&session.Context()));
+  EditorFrame frame(static_cast<Linux::IRunLoop*>(&session.Context()), [&](int w, int h) {
+    x.ResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  });
   frame.width = size.getWidth();
   frame.height = size.getHeight();
   view->setFrame(&frame);

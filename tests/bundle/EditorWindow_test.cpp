@@ -3,6 +3,7 @@
 // run loop, and captured from the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "host/EditorFrame.h"
 #include "tests/bundle/BundleSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -29,38 +31,6 @@ using namespace Steinberg;
 namespace {
 
 constexpr std::chrono::milliseconds kSettle(150);
-
-// The host's window: resizes when the editor asks, hands out the run loop.
-class TestFrame : public IPlugFrame {
-public:
-  TestFrame(Display* d, Window w, FUnknown* loop) : mDisplay(d), mWindow(w), mLoop(loop) {}
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
-    if (!view || !r) return kInvalidArgument;
-    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()),
-                  static_cast<unsigned>(r->getHeight()));
-    ++resizes;
-    return view->onSize(r);
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
-      return mLoop->queryInterface(iid, obj);
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
-        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  int resizes = 0;
-
-private:
-  Display* mDisplay;
-  Window mWindow;
-  FUnknown* mLoop;
-};
 
 int CountIn(const char* folder) {
   int n = 0;
@@ -126,13 +96,17 @@ protected:
     mView->getSize(&size);
     mWidth = static_cast<int>(size.getWidth() * contentScale + 0.5f);
     mHeight = static_cast<int>(size.getHeight() * contentScale + 0.5f);
-    mWindow =
-        XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0,
-                            static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0, 0, 0);
+    // At the screen's right edge, clear of the framework's own view tests near the origin.
+    const int screenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+    mWindow = XCreateSimpleWindow(
+        mDisplay, DefaultRootWindow(mDisplay), std::max(0, screenWidth - mWidth), 0,
+        static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0, 0, 0);
     XMapWindow(mDisplay, mWindow);
     XSync(mDisplay, False);
-    mFrame = std::make_unique<TestFrame>(mDisplay, mWindow,
-                                         static_cast<Linux::IRunLoop*>(&session.Context()));
+    mFrame = std::make_unique<qmhost::EditorFrame>(
+        static_cast<Linux::IRunLoop*>(&session.Context()), [this](int w, int h) {
+          XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        });
     mView->setFrame(mFrame.get());
     if (mView->attached(reinterpret_cast<void*>(mWindow), kPlatformTypeX11EmbedWindowID) !=
         kResultOk)
@@ -159,9 +133,16 @@ protected:
     if (children) XFree(children);
     return static_cast<int>(n);
   }
-  // The window's pixels as the server shows them.
+  // Whether the server can show the whole window, so that it can be captured.
+  bool FitsOnScreen() const {
+    const int screen = DefaultScreen(mDisplay);
+    return DisplayWidth(mDisplay, screen) >= mWidth && DisplayHeight(mDisplay, screen) >= mHeight &&
+           DefaultDepth(mDisplay, screen) >= 24;
+  }
+  // The window's pixels as the server shows them; nothing when it cannot show all of it.
   std::vector<Rgb> Capture() {
     std::vector<Rgb> pixels;
+    if (!FitsOnScreen()) return pixels;
     XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth),
                               static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
     if (!image) return pixels;
@@ -180,7 +161,7 @@ protected:
   Display* mDisplay = nullptr;
   Window mWindow = 0;
   IPlugView* mView = nullptr;
-  std::unique_ptr<TestFrame> mFrame;
+  std::unique_ptr<qmhost::EditorFrame> mFrame;
   int mWidth = 0, mHeight = 0;
   int mChildrenLeft = -1;
 };
@@ -209,6 +190,7 @@ TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
   const float scale = GetParam();
   ASSERT_TRUE(Open(scale));
   EXPECT_EQ(mWidth, static_cast<int>(542 * scale + 0.5f));
+  if (!FitsOnScreen()) GTEST_SKIP() << "the display is too small or shallow for the window";
   const std::vector<Rgb> px = Capture();
   ASSERT_EQ(px.size(), static_cast<size_t>(mWidth) * mHeight);
   auto at = [&](float x, float y) {
