@@ -6,9 +6,11 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/EditorStyles.h"
+#include "editor/PresetBarControl.h"
 #include "editor/UpdatePillControl.h"
 #include "framework/graphics/IBasicControls.h"
 #include "plugin/EditorSizeRules.h"
+#include "plugin/PresetBarBindings.h"
 #include "plugin/Quillmere.h"
 
 namespace ig = iplug::igraphics;
@@ -27,6 +29,7 @@ constexpr float kTitleGapToBypass = 30.f;
 constexpr float kTitleGapToCapsule = 10.f;
 const ig::IRECT kUpdatePillRect(238, 47, 398, 77);
 const ig::IRECT kStatusRect(150, 571, 392, 587);
+const ig::IRECT kPresetBarRect(0, 0, 542, 32);
 // The logo is 22 pixels tall at its own aspect; the text in its place is a line lower.
 constexpr float kLogoLeft = 28.f, kLogoTop = 568.f, kLogoBottom = 590.f;
 const ig::IRECT kLogoTextRect(28, 570, 300, 588);
@@ -81,6 +84,22 @@ void LayoutEditor(Quillmere& plugin, iplug::igraphics::IGraphics* graphics) {
       kUpdatePillRect, kUpdateFill, kUpdateHoverFill, kUpdateLabel, styles.pill,
       plugin.GetUpdateCheck(), [&plugin](const ig::IRECT& r) { ReflowTitleForPill(plugin, r); });
   g.AttachControl(updatePill);
+
+  tallowmoor::controls::PresetBarControl::Style bar;
+  bar.fieldFillColor = ig::IColor(255, 20, 20, 20);
+  bar.fieldOutlineColor = ig::IColor(77, 250, 250, 250);
+  bar.textColor = kWhite;
+  bar.dimTextColor = kDim;
+  bar.hoverFillColor = ig::IColor(20, 250, 250, 250);
+  bar.armedColor = ig::IColor(255, 255, 157, 46);
+  bar.textStyle = styles.bar;
+  bar.scale = 1.f;
+  bar.backgroundColor = ig::IColor(255, 17, 17, 17);
+  bar.bottomLineColor = ig::IColor(26, 250, 250, 250);
+  bar.insetLeft = kTitleLeft;
+  bar.insetRight = kTitleLeft;
+  g.AttachControl(new tallowmoor::controls::PresetBarControl(
+      kPresetBarRect, bar, MakePresetBarCallbacks(plugin), nullptr));
 
   if (const ig::ISVG& logo = Logo(g); logo.IsValid()) {
     const float width = (kLogoBottom - kLogoTop) * logo.W() / logo.H();

@@ -4,9 +4,7 @@
 // plug-in core, the presets and the update check. [user-interface thread]
 
 #include <cstdint>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "framework/graphics/IGraphics.h"
 
@@ -39,9 +37,3 @@ std::pair<int, int> GetModelAndVariant(const Quillmere& plugin);
 void SelectVariant(Quillmere& plugin, int index);
 // Decay := seconds over the current row's 1 kHz decay time.
 void SetDecaySeconds(Quillmere& plugin, double seconds);
-
-// --- Bindings of the preset bar ------------------------------------------------------
-std::vector<std::string> ListUserPresetNames(const Quillmere& plugin);
-// The first user preset of that exact name; nothing when none matches.
-void LoadUserPresetByName(Quillmere& plugin, const std::string& name);
-void DeleteUserPresetByName(Quillmere& plugin, const std::string& name);
