@@ -35,9 +35,11 @@ constexpr float kLogoLeft = 28.f, kLogoTop = 568.f, kLogoBottom = 590.f;
 const ig::IRECT kLogoTextRect(28, 570, 300, 588);
 const char* const kProductTitle = "QUILLMERE";
 
-// Loaded once per process: opening the editor again reads no file.
+// Loaded once per process: opening the editor again reads no file. A logo that
+// could not be loaded is looked for again at the next opening.
 const ig::ISVG& Logo(ig::IGraphics& graphics) {
-  static const ig::ISVG logo = graphics.LoadSVG("quillmere-lockup.svg", "px", 72.f);
+  static ig::ISVG logo;
+  if (!logo.IsValid()) logo = graphics.LoadSVG("quillmere-lockup.svg", "px", 72.f);
   return logo;
 }
 
