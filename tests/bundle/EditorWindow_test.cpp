@@ -197,7 +197,8 @@ TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
     return px[static_cast<size_t>(y * scale) * mWidth + static_cast<size_t>(x * scale)];
   };
   const Probe plain[] = {
-      {"window background", 5, 5, {10, 10, 10}, 1},
+      {"preset bar", 5, 5, {17, 17, 17}, 1},
+      {"window background", 5, 40, {10, 10, 10}, 1},
       {"body panel", 20, 100, {20, 20, 20}, 1},
       {"upper rule", 248.5f, 300, {36, 36, 36}, 3}, // 18/255 of 250 over the panel
       {"below the body", 300, 560, {10, 10, 10}, 1},
@@ -209,6 +210,7 @@ TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
   }
   // Texts: white where they are, nothing beside.
   EXPECT_GT(Brightest(px, mWidth, scale, 28, 48, 160, 82), 240) << "title";
+  EXPECT_GT(Brightest(px, mWidth, scale, 40, 4, 260, 28), 90) << "preset name field";
   EXPECT_GT(Brightest(px, mWidth, scale, 30, 258, 170, 280), 240) << "MODEL header";
   EXPECT_GT(Brightest(px, mWidth, scale, 266, 403, 406, 425), 240) << "SPACE header";
   EXPECT_GT(Brightest(px, mWidth, scale, 252, 358, 352, 374), 200) << "FREQ label";
