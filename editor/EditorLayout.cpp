@@ -60,3 +60,14 @@ ig::ITextControl* BodyBuilder::AddLabel(float x, float y, const char* text,
 }
 
 } // namespace quillmere::editor
+
+namespace quillmere::editor {
+
+ig::IControlFunction ApplyTypedValueToControl(double normalizedValue) {
+  return [normalizedValue](ig::IControl* control) {
+    control->SetValue(normalizedValue, 0);
+    control->SetDirty(false);
+  };
+}
+
+} // namespace quillmere::editor

@@ -62,3 +62,12 @@ private:
 };
 
 } // namespace quillmere::editor
+
+namespace quillmere::editor {
+
+// What a typed caption hands IGraphics::ForControlWithParam after a commit: every
+// control of the parameter shows the committed normalised value at once, without
+// sending it to the host again.
+ig::IControlFunction ApplyTypedValueToControl(double normalizedValue);
+
+} // namespace quillmere::editor
