@@ -1,6 +1,7 @@
 // The real editor, headless: how long opening takes to the first full frame (the
 // first opening in the process, and later ones), and the frame times of the whole
-// layout at scales 1 and 2 (full redraw, and a frame with nothing to do).
+// layout at scales 1 and 2 (full redraw, and a frame with nothing to do), and the
+// memory an open editor adds.
 // Usage: bench_plugin_EditorOpenBench [openings]
 
 #include <algorithm>
@@ -23,6 +24,16 @@ namespace ig = iplug::igraphics;
 namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+long ResidentKilobytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -60,7 +71,17 @@ int main(int argc, char** argv) {
   }
   auto* plugin = new Quillmere(iplug::InstanceInfo{});
 
-  std::printf("%-34s %10s %10s %10s\n", "measure", "first", "median", "p99");
+  // What an open editor at 2.0 adds to the instance, its first frame drawn.
+  const long before = ResidentKilobytes();
+  const double firstOpen = OpenToFirstFrame(*plugin, resources, 2.f);
+  const long open = ResidentKilobytes();
+  plugin->CloseWindow();
+  std::printf(
+      "first opening in the process at 2.0: %.2f ms to the first full frame, "
+      "%.1f MB resident added\n\n",
+      firstOpen, (open - before) / 1024.0);
+
+  std::printf("%-34s %10s %10s %10s\n", "measure", "first*", "median", "p99");
   for (float scale : {1.f, 2.f}) {
     std::vector<double> opens;
     double first = 0.0;
@@ -92,6 +113,7 @@ int main(int argc, char** argv) {
                 Percentile(idle, 0.5), Percentile(idle, 0.99));
     plugin->CloseWindow();
   }
+  std::printf("* the first of this series, after the first opening above\n");
   plugin->release();
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
