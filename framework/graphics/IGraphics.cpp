@@ -35,7 +35,8 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
     mDrawScale(std::isfinite(scale) && scale > 0.f ? std::clamp(scale, kMinDrawScale, kMaxDrawScale)
                                                    : 1.f),
     mResourceFolder(DefaultResourceFolder()),
-    mFonts(std::make_unique<FontStore>()) {}
+    mFonts(std::make_unique<FontStore>()),
+    mTextScratch(std::make_unique<TextScratch>()) {}
 
 IGraphics::~IGraphics() {
   mPopup.reset();
@@ -374,7 +375,9 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   full = full || mFullRedraw;
 
   // Poll every control, hidden ones too: periodic work lives in IsDirty.
-  std::vector<IRECT> dirty;
+  // Members, so that their capacity carries over: a frame allocates nothing.
+  std::vector<IRECT>& dirty = mFrameDirty;
+  dirty.clear();
   auto poll = [&](IControl* c) {
     if (c->IsDirty()) {
       c->ClearDirty();
@@ -429,8 +432,10 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_scale(cr, s, s);
 
-  // Design-space rectangles that the clip covers, to skip controls outside them.
-  std::vector<IRECT> region;
+  // Design-space rectangles that the clip covers, to skip controls outside them
+  // (in the dirty list's storage, which is done with).
+  std::vector<IRECT>& region = dirty;
+  region.clear();
   for (const IRECT& r : mChanged) region.push_back(r.GetScaled(1.f / s).GetPadded(1.f));
   auto touches = [&](const IRECT& r) {
     for (const IRECT& g : region) {

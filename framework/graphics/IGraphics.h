@@ -23,6 +23,7 @@ class IGEditorDelegate;
 namespace igraphics {
 
 class FontStore;
+struct TextScratch;
 class PopupMenuView;
 class TextEntryView;
 class MessageBoxView;
@@ -298,6 +299,9 @@ private:
   std::vector<IRECT> mChanged;      // window rectangles of the last frame
   bool mFullRedraw = true;
   int mLastDrawCount = 0;
+  // Scratch of DrawFrame and DrawText, reused by every frame.
+  std::vector<IRECT> mFrameDirty;
+  std::unique_ptr<TextScratch> mTextScratch;
 };
 
 // The graphics context for an editor of width x height design pixels; the
