@@ -3,6 +3,8 @@
 #include <numeric>
 
 #include "editor/EditorStyles.h"
+#include "editor/RingKnobControl.h"
+#include "editor/TypedCaptionControl.h"
 
 namespace quillmere::editor {
 
@@ -49,6 +51,22 @@ ig::IPanelControl* BodyBuilder::AddRule(float y) {
   return Add(new ig::IPanelControl(RuleRect(y), kRuleColour, false));
 }
 
+tallowmoor::controls::RingKnobControl* BodyBuilder::AddRingKnob(int param, float x, float y,
+                                                                float size, bool centreAnchored,
+                                                                const ig::IVStyle& style,
+                                                                const ig::IColor& trackColor) {
+  // Degrees: the top for centre-zero parameters, else the start of the travel.
+  const float anchor = centreAnchored ? 0.f : -135.f;
+  return Add(new tallowmoor::controls::RingKnobControl(KnobRect(x, y, size), param, style, anchor,
+                                                       trackColor));
+}
+
+tallowmoor::controls::typed_value::TypedCaptionControl* BodyBuilder::AddTypedCaption(
+    int param, float x, float y, const ig::IText& style, const ig::IText& entry) {
+  return Add(new tallowmoor::controls::typed_value::TypedCaptionControl(CaptionRect(x, y), param,
+                                                                        style, entry));
+}
+
 ig::ICaptionControl* BodyBuilder::AddCaption(int param, float x, float y, const ig::IText& style) {
   return Add(
       new ig::ICaptionControl(CaptionRect(x, y), param, style, ig::COLOR_TRANSPARENT, false));
@@ -57,17 +75,6 @@ ig::ICaptionControl* BodyBuilder::AddCaption(int param, float x, float y, const 
 ig::ITextControl* BodyBuilder::AddLabel(float x, float y, const char* text,
                                         const ig::IText& style) {
   return Add(new ig::ITextControl(LabelRect(x, y), text, style, ig::COLOR_TRANSPARENT));
-}
-
-} // namespace quillmere::editor
-
-namespace quillmere::editor {
-
-ig::IControlFunction ApplyTypedValueToControl(double normalizedValue) {
-  return [normalizedValue](ig::IControl* control) {
-    control->SetValue(normalizedValue, 0);
-    control->SetDirty(false);
-  };
 }
 
 } // namespace quillmere::editor

@@ -11,6 +11,13 @@
 #include "framework/graphics/ICaptionControl.h"
 #include "framework/graphics/IGraphics.h"
 
+namespace tallowmoor::controls {
+class RingKnobControl;
+namespace typed_value {
+class TypedCaptionControl;
+}
+} // namespace tallowmoor::controls
+
 namespace quillmere::editor {
 
 namespace ig = iplug::igraphics;
@@ -51,6 +58,17 @@ public:
 
   ig::ITextControl* AddSectionHeader(float x, float y, const char* text, const ig::IText& style);
   ig::IPanelControl* AddRule(float y);
+  // A ring knob of the given size centred on (x, y), its arc from the top when
+  // centreAnchored, else from the start of its travel.
+  tallowmoor::controls::RingKnobControl* AddRingKnob(int param, float x, float y, float size,
+                                                     bool centreAnchored, const ig::IVStyle& style,
+                                                     const ig::IColor& trackColor);
+  // The caption under a knob, its unit shown, typed into through the entry style.
+  tallowmoor::controls::typed_value::TypedCaptionControl* AddTypedCaption(int param, float x,
+                                                                          float y,
+                                                                          const ig::IText& style,
+                                                                          const ig::IText& entry);
+  // The caption under a knob, without the unit.
   ig::ICaptionControl* AddCaption(int param, float x, float y, const ig::IText& style);
   ig::ITextControl* AddLabel(float x, float y, const char* text, const ig::IText& style);
 
@@ -60,14 +78,5 @@ private:
   ig::IGraphics& mGraphics;
   std::vector<ig::IControl*>& mBody;
 };
-
-} // namespace quillmere::editor
-
-namespace quillmere::editor {
-
-// What a typed caption hands IGraphics::ForControlWithParam after a commit: every
-// control of the parameter shows the committed normalised value at once, without
-// sending it to the host again.
-ig::IControlFunction ApplyTypedValueToControl(double normalizedValue);
 
 } // namespace quillmere::editor

@@ -6,12 +6,17 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/EditorStyles.h"
+#include "editor/CornerScaleControl.h"
+#include "editor/OutputKnobControl.h"
+#include "editor/PillToggleControl.h"
 #include "editor/PresetBarControl.h"
+#include "editor/SettingsMenuControl.h"
 #include "editor/UpdatePillControl.h"
 #include "framework/graphics/IBasicControls.h"
 #include "plugin/EditorSizeRules.h"
 #include "plugin/PresetBarBindings.h"
 #include "plugin/Quillmere.h"
+#include "plugin/QuillmereSettingsMenu.h"
 
 namespace ig = iplug::igraphics;
 using namespace quillmere::editor;
@@ -30,6 +35,10 @@ constexpr float kTitleGapToCapsule = 10.f;
 const ig::IRECT kUpdatePillRect(238, 47, 398, 77);
 const ig::IRECT kStatusRect(150, 571, 392, 587);
 const ig::IRECT kPresetBarRect(0, 0, 542, 32);
+const ig::IRECT kBypassPillRect(408, 47, 514, 77);
+const ig::IRECT kOutputKnobRect(468, 540, 538, 590);
+constexpr float kOutputKnobSize = 22.f;
+const ig::IRECT kCornerGripRect(528, 592, 540, 604);
 // The logo is 22 pixels tall at its own aspect; the text in its place is a line lower.
 constexpr float kLogoLeft = 28.f, kLogoTop = 568.f, kLogoBottom = 590.f;
 const ig::IRECT kLogoTextRect(28, 570, 300, 588);
@@ -66,7 +75,8 @@ void LayoutEditor(Quillmere& plugin, iplug::igraphics::IGraphics* graphics) {
   g.LoadFont("RobotoCondensed-Bold", "RobotoCondensed-Bold.ttf");
   g.SetLayoutOnResize(false);
   const EditorTextStyles styles = MakeEditorTextStyles();
-  const ig::IColor accent = kWhite;
+  // Fixed for the life of the controls this run builds.
+  const ig::IColor accent = plugin.GetAccentColour(255);
 
   g.AttachPanelBackground(kWindowBackground);
   g.EnableMouseOver(true);
@@ -81,10 +91,22 @@ void LayoutEditor(Quillmere& plugin, iplug::igraphics::IGraphics* graphics) {
           title.empty() ? kProductTitle : title.c_str(), styles.title, ig::COLOR_TRANSPARENT),
       kTitleTag);
 
-  // Built before the settings menu, whose update items hold it.
+  g.AttachControl(new PillToggleControl(kBypassPillRect, kParamBypass,
+                                        {"ACTIVE", "BYPASSED", styles.pill, 1.f, accent, true}));
+
+  // Built before the settings menu, whose update items hold it, and attached after it.
   auto* updatePill = new tallowmoor::controls::UpdatePillControl(
       kUpdatePillRect, kUpdateFill, kUpdateHoverFill, kUpdateLabel, styles.pill,
       plugin.GetUpdateCheck(), [&plugin](const ig::IRECT& r) { ReflowTitleForPill(plugin, r); });
+  SettingsMenuControl::Callbacks menu = MakeSettingsMenuCallbacks(plugin);
+  menu.addUpdateItems = [updatePill](ig::IPopupMenu& m) {
+    tallowmoor::controls::AddUpdateMenuItems(*updatePill, m);
+  };
+  menu.onUpdateItem = [updatePill](int item) {
+    tallowmoor::controls::OnUpdateMenuItem(*updatePill, item);
+  };
+  auto* settings = new SettingsMenuControl(std::move(menu), plugin.GetPluginVersionStr().c_str());
+  g.AttachControl(settings);
   g.AttachControl(updatePill);
 
   tallowmoor::controls::PresetBarControl::Style bar;
@@ -101,7 +123,8 @@ void LayoutEditor(Quillmere& plugin, iplug::igraphics::IGraphics* graphics) {
   bar.insetLeft = kTitleLeft;
   bar.insetRight = kTitleLeft;
   g.AttachControl(new tallowmoor::controls::PresetBarControl(
-      kPresetBarRect, bar, MakePresetBarCallbacks(plugin), nullptr));
+      kPresetBarRect, bar, MakePresetBarCallbacks(plugin),
+      [settings](const ig::IRECT& icon) { settings->ShowMenu(icon); }));
 
   if (const ig::ISVG& logo = Logo(g); logo.IsValid()) {
     const float width = (kLogoBottom - kLogoTop) * logo.W() / logo.H();
@@ -114,8 +137,20 @@ void LayoutEditor(Quillmere& plugin, iplug::igraphics::IGraphics* graphics) {
 
   g.AttachControl(new ig::ITextControl(kStatusRect, "", styles.status, ig::COLOR_TRANSPARENT),
                   kStatusTag);
+  tallowmoor::controls::OutputKnobControl::Style output;
+  output.trackColor = kKnobTrack;
+  output.bubbleFillColor = kEntryBackground;
+  output.bubbleOutlineColor = kKnobTrack;
+  output.bubbleText = styles.outputValue;
+  output.entryText = styles.outputEntry;
+  g.AttachControl(new tallowmoor::controls::OutputKnobControl(
+      kOutputKnobRect, kParamOutput, MakeKnobStyle(accent), 0.f, output, kOutputKnobSize));
+
   // The fresh status line gets its text at the next idle tick.
   plugin.ForgetEditorStatusText();
+
+  g.AttachControl(new CornerScaleControl(kCornerGripRect, {static_cast<float>(kEditorDesignWidth),
+                                                           0.75f, 2.f, kKnobTrack, kGripHover}));
 }
 
 void ReflowTitleForPill(Quillmere& plugin, const ig::IRECT& pill) {

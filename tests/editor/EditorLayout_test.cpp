@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/graphics/TestDelegate.h"
-
 namespace ig = iplug::igraphics;
 using namespace quillmere::editor;
 
@@ -57,24 +55,6 @@ TEST(EditorLayout, BodyRectanglesMatchTheLayoutTable) {
     EXPECT_NEAR(c.got.R, c.expected.R, 1e-3) << c.what;
     EXPECT_NEAR(c.got.B, c.expected.B, 1e-3) << c.what;
   }
-}
-
-TEST(EditorLayout, ATypedValueReachesEveryControlOfItsParameterWithoutTheHost) {
-  qmtest::TestDelegate delegate;
-  auto g = qmtest::MakeGraphics(delegate);
-  auto* knob = g->AttachControl(new qmtest::ProbeControl(ig::IRECT(0, 0, 10, 10), nullptr,
-                                                         qmtest::TestDelegate::kGain));
-  auto* caption = g->AttachControl(new qmtest::ProbeControl(ig::IRECT(0, 10, 10, 20), nullptr,
-                                                            qmtest::TestDelegate::kGain));
-  auto* other = g->AttachControl(
-      new qmtest::ProbeControl(ig::IRECT(0, 20, 10, 30), nullptr, qmtest::TestDelegate::kMix));
-  g->SetAllControlsClean();
-  g->ForControlWithParam(qmtest::TestDelegate::kGain, ApplyTypedValueToControl(0.75));
-  EXPECT_DOUBLE_EQ(knob->GetValue(), 0.75);
-  EXPECT_DOUBLE_EQ(caption->GetValue(), 0.75);
-  EXPECT_TRUE(knob->IsDirty());
-  EXPECT_DOUBLE_EQ(other->GetValue(), 0.0);
-  EXPECT_TRUE(delegate.events.empty()) << "the commit itself told the host";
 }
 
 } // namespace
