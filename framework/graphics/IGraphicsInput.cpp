@@ -23,8 +23,7 @@ void IGraphics::BeginGesture(IControl* c) {
   if (mCapturedParam >= 0) mDelegate.BeginInformHostOfParamChange(mCapturedParam);
 }
 
-void IGraphics::EndGesture(IControl* c) {
-  (void)c;
+void IGraphics::EndGesture() {
   if (mCapturedParam >= 0) mDelegate.EndInformHostOfParamChange(mCapturedParam);
   mCapturedParam = kNoParameter;
 }
@@ -61,7 +60,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
   c->OnMouseUp(x, y, mod);
   // The handler may have removed every control.
   if (mCaptured == c) {
-    EndGesture(c);
+    EndGesture();
     mCaptured = nullptr;
   }
   if (mEnableMouseOver && !mPopup && !mMsgBox) OnMouseOver(x, y, IMouseMod());
@@ -137,7 +136,7 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta
   BeginGesture(c);
   c->OnMouseWheel(x, y, mod, delta);
   if (mCaptured == c) {
-    EndGesture(c);
+    EndGesture();
     mCaptured = nullptr;
   }
 }
