@@ -304,7 +304,8 @@ ImpulseSlot* ReverbEngine::WaitForRequestedBuild() noexcept {
   const uint64_t wanted = mRequestSerial.load(std::memory_order_acquire);
   if (mAnsweredSerial.load(std::memory_order_acquire) >= wanted || wanted == mAbandonedSerial)
     return nullptr;
-  constexpr auto kSlice = std::chrono::milliseconds(20); // rechecks a slot published meanwhile
+  // The builder answers with a release; the slice only bounds the wait for one missed.
+  constexpr auto kSlice = std::chrono::milliseconds(20);
   const auto deadline = std::chrono::steady_clock::now() + kOfflineBuildWait;
   ImpulseSlot* taken = nullptr;
   // The builder holds back while a slot waits in mPending, so the waiter takes it
@@ -362,12 +363,12 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
   const uint64_t blockStart = mWritePosition.load(std::memory_order_relaxed);
   // Before recording: a continuation built meanwhile starts exactly at blockStart.
   ImpulseSlot* awaited = mRenderingOffline ? WaitForRequestedBuild() : nullptr;
-  mRenderDeadline =
-      mRenderingOffline
-          ? std::chrono::steady_clock::time_point{}
-          : std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(kRealtimeWaitShare * n / mSampleRate));
+  const double waitSeconds = kRealtimeWaitShare * n / mSampleRate;
+  mRenderDeadline = mRenderingOffline || !(waitSeconds > 0.0)
+                        ? std::chrono::steady_clock::time_point{}
+                        : std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(waitSeconds));
 
   for (int32_t k = 0; k < n; ++k) {
     const double x = input[k];
