@@ -160,6 +160,19 @@ struct Gate {
   }
 };
 
+// A convolver whose worker waits at a gate before every block, closed at first;
+// the gate opens before the convolver ends.
+struct HeldConvolver {
+  HeldConvolver(const ImpulseBuffer& impulse, int hostBlock) {
+    gate.open = false;
+    convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
+    convolver.SetImpulse(impulse, kBlock, 1024, hostBlock, false);
+  }
+  ~HeldConvolver() { gate.open = true; }
+  Gate gate;
+  ThreadedConvolver convolver;
+};
+
 TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
   const ImpulseBuffer impulse = DecayingImpulse(30000, kDecay, 4);
   const std::vector<float> x = BurstAndClicks(40000, kClicks, 2);
@@ -184,11 +197,9 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
   const int length = 20000;
   const ImpulseBuffer impulse = DecayingImpulse(length, kDecay, 6);
   const std::vector<float> x = BurstAndClicks(40960, kClicks, 3);
-  Gate gate;
-  gate.open = false;
-  ThreadedConvolver convolver;
-  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
-  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  HeldConvolver held(impulse, 512);
+  Gate& gate = held.gate;
+  ThreadedConvolver& convolver = held.convolver;
 
   Stereo out;
   out.left.resize(x.size());
@@ -227,11 +238,8 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
 // chunk drops out (its frames owed), instead of holding the audio thread.
 TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
   const ImpulseBuffer impulse = DecayingImpulse(20000, kDecay, 6);
-  Gate gate;
-  gate.open = false;
-  ThreadedConvolver convolver;
-  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
-  convolver.SetImpulse(impulse, kBlock, 1024, 8192, false);
+  HeldConvolver held(impulse, 8192);
+  ThreadedConvolver& convolver = held.convolver;
   std::vector<float> x(8192, 0.25f), left(8192), right(8192);
   // Only the first 4096 frames are in the prefill; the rest needs the held worker.
   convolver.SetWaitDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
@@ -240,16 +248,13 @@ TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
   EXPECT_EQ(processed.wait_for(kThreadBound), std::future_status::ready);
   EXPECT_EQ(convolver.OwedFrames(), 8192u) << "the chunk drops out whole";
   EXPECT_NE(left[100], 0.0f) << "the head still sounds";
-  gate.open = true;
 }
 
 TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
   const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 6);
-  Gate gate;
-  gate.open = false;
-  ThreadedConvolver convolver;
-  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
-  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  HeldConvolver held(impulse, 512);
+  Gate& gate = held.gate;
+  ThreadedConvolver& convolver = held.convolver;
   std::vector<float> x(512, 0.1f), left(512), right(512);
   // The ring holds 65536 samples at 48 kHz with blocks of 512; the worker is
   // held before it reads its first block.
