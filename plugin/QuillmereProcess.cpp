@@ -47,7 +47,7 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     const double targetDry = std::cos(angle);
     const double targetWet = std::sin(angle);
     mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
-    if (mGainsJumpAtFirstBlock) {
+    if (mGainsJumpAtFirstBlock && nFrames > 0) {
       mDryGain = targetDry;
       mWetGain = targetWet;
       mOutputGain.currentDb = mOutputGain.targetDb;
