@@ -133,6 +133,39 @@ protected:
     if (children) XFree(children);
     return static_cast<int>(n);
   }
+  // The editor's own window, the only child of ours.
+  Window EditorWindow() {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(mDisplay, mWindow, &root, &parent, &children, &n);
+    const Window editor = n == 1 ? children[0] : 0;
+    if (children) XFree(children);
+    return editor;
+  }
+  // A mouse event as the server delivers it to the editor's window, in window pixels.
+  void SendMouse(int type, int x, int y, unsigned state = 0) {
+    const Window editor = EditorWindow();
+    XEvent ev{};
+    ev.xbutton.type = type;
+    ev.xbutton.display = mDisplay;
+    ev.xbutton.window = editor;
+    ev.xbutton.x = x;
+    ev.xbutton.y = y;
+    ev.xbutton.state = state;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    if (type == MotionNotify) {
+      ev.xmotion.x = x;
+      ev.xmotion.y = y;
+      ev.xmotion.state = state;
+    }
+    const long mask = type == ButtonPress     ? ButtonPressMask
+                      : type == ButtonRelease ? ButtonReleaseMask
+                                              : PointerMotionMask;
+    XSendEvent(mDisplay, editor, False, mask, &ev);
+    XSync(mDisplay, False);
+    session.Context().RunFor(std::chrono::milliseconds(40));
+  }
   // Whether the server can show the whole window, so that it can be captured.
   bool FitsOnScreen() const {
     const int screen = DefaultScreen(mDisplay);
@@ -287,25 +320,9 @@ TEST_F(UpdatePillWindowTest, ACachedNewerVersionShowsThePillAndAClickOpensItsPag
   EXPECT_EQ(capsule.b, 92);
 
   // A click on the capsule, as the server delivers it to the editor's window.
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  XQueryTree(mDisplay, mWindow, &root, &parent, &children, &n);
-  ASSERT_EQ(n, 1u);
-  const Window editor = children[0];
-  XFree(children);
-  for (int type : {ButtonPress, ButtonRelease}) {
-    XEvent ev{};
-    ev.xbutton.type = type;
-    ev.xbutton.display = mDisplay;
-    ev.xbutton.window = editor;
-    ev.xbutton.x = 392;
-    ev.xbutton.y = 62;
-    ev.xbutton.button = Button1;
-    ev.xbutton.same_screen = True;
-    XSendEvent(mDisplay, editor, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-               &ev);
-  }
-  XSync(mDisplay, False);
+  ASSERT_NE(EditorWindow(), 0ul);
+  SendMouse(ButtonPress, 392, 62);
+  SendMouse(ButtonRelease, 392, 62);
   std::string opened;
   for (int i = 0; i < 100 && opened.empty(); ++i) {
     session.Context().RunFor(std::chrono::milliseconds(20));
@@ -327,6 +344,20 @@ TEST_F(EditorWindowTest, HostResizingKeepsTheAspect) {
   ViewRect now;
   mView->getSize(&now);
   EXPECT_NEAR(static_cast<double>(now.getWidth()) / now.getHeight(), 542.0 / 606.0, 0.002);
+  Close();
+}
+
+TEST_F(EditorWindowTest, TheCornerGripResizesThroughTheHost) {
+  ASSERT_TRUE(Open());
+  SendMouse(ButtonPress, 534, 598);
+  SendMouse(MotionNotify, 634, 598, Button1Mask);
+  SendMouse(ButtonRelease, 634, 598, Button1Mask);
+  ASSERT_GT(mFrame->resizes, 0) << "the grip asked the host's frame";
+  EXPECT_GT(mFrame->width, 542);
+  EXPECT_NEAR(static_cast<double>(mFrame->width) / mFrame->height, 542.0 / 606.0, 0.003);
+  ViewRect now;
+  mView->getSize(&now);
+  EXPECT_EQ(now.getWidth(), mFrame->width);
   Close();
 }
 
