@@ -42,6 +42,14 @@ ReverbDisplayControl::ReverbDisplayControl(const ig::IRECT& bounds, Style style,
 
 void ReverbDisplayControl::OnResize() {
   mPlot = MakeDisplayPlot(mRECT.L, mRECT.T, mRECT.R, mRECT.B);
+  for (int k = 0; k < SpectrumAnalyser::kBins; ++k)
+    mBinX[static_cast<size_t>(k)] =
+        static_cast<float>(FrequencyToX(mPlot, SpectrumAnalyser::BinCentreHz(k)));
+  // Rows lie inside the plot vertically; the glow's half width spills over.
+  constexpr float kGlowPad = 3.f;
+  mRowBounds = ig::IRECT(mBinX.front() - kGlowPad, static_cast<float>(mPlot.pt) - kGlowPad,
+                         mBinX.back() + kGlowPad, static_cast<float>(mPlot.pb) + kGlowPad)
+                   .Intersect(mRECT);
   InvalidateLayers();
 }
 
@@ -50,6 +58,9 @@ void ReverbDisplayControl::OnRescale() { InvalidateLayers(); }
 void ReverbDisplayControl::InvalidateLayers() {
   for (ig::ILayerPtr* layer : {&mStaticLayer, &mHistoryLayer, &mEqLayer}) {
     if (*layer) (*layer)->Invalidate();
+  }
+  for (ig::ILayerPtr& layer : mRowLayers) {
+    if (layer) layer->Invalidate();
   }
 }
 
@@ -113,9 +124,6 @@ int ReverbDisplayControl::HitTestEqHandle(float x, float y) const {
 void ReverbDisplayControl::Draw(ig::IGraphics& g) {
   mLastNow = TakeSnapshot();
   const Now& now = mLastNow;
-  for (int k = 0; k < SpectrumAnalyser::kBins; ++k)
-    mBinX[static_cast<size_t>(k)] =
-        static_cast<float>(FrequencyToX(mPlot, mAnalyser.BinFreq()[static_cast<size_t>(k)]));
   // Bad values draw nothing wild: nothing leaves the box.
   g.PathTransformSave();
   g.PathClipRegion(mRECT);
@@ -135,13 +143,8 @@ void ReverbDisplayControl::Draw(ig::IGraphics& g) {
   g.DrawLayer(mStaticLayer);
   if (SpectrumVisible()) {
     DrawSpectrumFill(g);
-    if (mHistoryDrawn != mAnalyser.HistoryGeneration() || !g.CheckLayer(mHistoryLayer)) {
-      g.StartLayer(this, mRECT, std::move(mHistoryLayer));
-      DrawHistory(g);
-      mHistoryLayer = g.EndLayer();
-      mHistoryDrawn = mAnalyser.HistoryGeneration();
-    }
-    g.DrawLayer(mHistoryLayer);
+    UpdateHistoryLayer(g);
+    g.DrawLayer(mHistoryLayer, &mBlend);
     DrawSpectrumLine(g);
   }
   if (snapshotMoved || !g.CheckLayer(mEqLayer)) {

@@ -92,6 +92,7 @@ private:
   void DrawSpectrum(ig::IGraphics& g);
   void DrawSpectrumFill(ig::IGraphics& g);
   void DrawHistory(ig::IGraphics& g);
+  void UpdateHistoryLayer(ig::IGraphics& g);
   void DrawSpectrumLine(ig::IGraphics& g);
   void DrawEqCurve(ig::IGraphics& g, const Now& now);
   void PathSpectrumRow(ig::IGraphics& g, const SpectrumAnalyser::Row& row);
@@ -122,7 +123,14 @@ private:
   ClockFunc mClock;
   ELayerCache mCache = ELayerCache::kOn;
   ig::ILayerPtr mStaticLayer;  // box, legend, grid, labels, envelopes
-  ig::ILayerPtr mHistoryLayer; // the history rows
+  ig::ILayerPtr mHistoryLayer; // the history rows composited, oldest first
+  // Each history row drawn once, when it enters, at the newest row's alphas, and
+  // composited with its own weight into mHistoryLayer whenever a row enters.
+  // Slot = the row's birth (its history generation) modulo the row count.
+  std::array<ig::ILayerPtr, SpectrumAnalyser::kHistoryRows> mRowLayers;
+  std::array<uint64_t, SpectrumAnalyser::kHistoryRows> mRowBirth{};
+  bool mHistoryPending = false; // rows left to draw after a rescale
+  ig::IRECT mRowBounds;         // where history rows can draw
   ig::ILayerPtr mEqLayer;      // equaliser curve and handles
   Now mLayersNow;              // the snapshot the static and curve layers show
   uint64_t mHistoryDrawn = ~uint64_t{0}; // history generation the history layer shows

@@ -22,7 +22,7 @@ const ig::IColor kSelectedLetter(255, 10, 10, 10);
 constexpr float kCornerRadius = 3.f;
 constexpr float kHandleRadius = 9.f;
 constexpr float kDimFactor = 0.55f; // the envelopes' and legend's darker accent
-constexpr float kHistoryAlpha = 0.3f;
+constexpr float kHistoryAlpha = 0.3f; // of the newest row
 constexpr float kHistoryFadePower = 1.6f;
 constexpr const char* kEqHandleLetters[kEqBands] = {"L", "M", "H"};
 
@@ -105,32 +105,9 @@ void ReverbDisplayControl::StrokePolyline(ig::IGraphics& g, const float* xs, con
     g.PathStroke(colour, thickness, CurveStroke(), &mBlend);
     return;
   }
-  // The dash phase carries across segments: a pattern repeats along the path.
-  bool on = true;
-  float run = 0.f;
-  for (int k = 1; k < n; ++k) {
-    const float dx = xs[k] - xs[k - 1], dy = ys[k] - ys[k - 1];
-    const float length = std::hypot(dx, dy);
-    if (!(length > 0.f) || !std::isfinite(length)) continue;
-    float cx = xs[k - 1], cy = ys[k - 1];
-    float remaining = length;
-    while (remaining > 0.f) {
-      const float limit = on ? dash : gap;
-      const float step = std::min(remaining, limit - run);
-      const float segment = std::hypot(xs[k] - cx, ys[k] - cy);
-      const float nx = segment > 0.f ? cx + (xs[k] - cx) * step / segment : xs[k];
-      const float ny = segment > 0.f ? cy + (ys[k] - cy) * step / segment : ys[k];
-      if (on) g.DrawLine(colour, cx, cy, nx, ny, &mBlend, thickness);
-      remaining -= step;
-      run += step;
-      if (run >= limit) {
-        on = !on;
-        run = 0.f;
-      }
-      cx = nx;
-      cy = ny;
-    }
-  }
+  ForEachDash(xs, ys, n, dash, gap, [&](float x1, float y1, float x2, float y2) {
+    g.DrawLine(colour, x1, y1, x2, y2, &mBlend, thickness);
+  });
 }
 
 void ReverbDisplayControl::PathSpectrumRow(ig::IGraphics& g, const SpectrumAnalyser::Row& row) {
@@ -161,19 +138,81 @@ void ReverbDisplayControl::DrawSpectrumFill(ig::IGraphics& g) {
   g.PathFill(kSpectrumFill, ig::IFillOptions(), &mBlend);
 }
 
+namespace {
+
+// History row n fades with its age: the glow and the line take these alphas.
+float HistoryAlpha(int n) {
+  const float w = std::pow(1.f - static_cast<float>(n) / SpectrumAnalyser::kHistoryRows,
+                           kHistoryFadePower);
+  return w * kHistoryAlpha * 255.f;
+}
+int GlowAlpha(int n) { return static_cast<int>(0.35f * HistoryAlpha(n)); }
+int LineAlpha(int n) { return static_cast<int>(0.75f * HistoryAlpha(n)); }
+
+constexpr float kGlowWidth = 4.f;
+constexpr float kRowLineWidth = 1.8f;
+
+} // namespace
+
 void ReverbDisplayControl::DrawHistory(ig::IGraphics& g) {
   const ig::IStrokeOptions stroke = CurveStroke();
   for (int n = mAnalyser.HistoryCount() - 1; n >= 0; --n) {
     const SpectrumAnalyser::Row& row =
         mAnalyser.HistoryDb(std::min(n, SpectrumAnalyser::kHistoryRows - 1));
-    const float w = std::pow(1.f - static_cast<float>(n) / SpectrumAnalyser::kHistoryRows,
-                             kHistoryFadePower);
-    const float a = w * kHistoryAlpha * 255.f;
     PathSpectrumRow(g, row);
-    g.PathStroke(ig::IColor(static_cast<int>(0.35f * a), 250, 250, 250), 4.f, stroke, &mBlend);
+    g.PathStroke(ig::IColor(GlowAlpha(n), 250, 250, 250), kGlowWidth, stroke, &mBlend);
     PathSpectrumRow(g, row);
-    g.PathStroke(ig::IColor(static_cast<int>(0.75f * a), 250, 250, 250), 1.8f, stroke, &mBlend);
+    g.PathStroke(ig::IColor(LineAlpha(n), 250, 250, 250), kRowLineWidth, stroke, &mBlend);
   }
+}
+
+void ReverbDisplayControl::UpdateHistoryLayer(ig::IGraphics& g) {
+  const uint64_t generation = mAnalyser.HistoryGeneration();
+  if (generation == mHistoryDrawn && !mHistoryPending && g.CheckLayer(mHistoryLayer)) return;
+  constexpr int kRows = SpectrumAnalyser::kHistoryRows;
+  const int count = mAnalyser.HistoryCount();
+  auto slotOf = [generation](int n) {
+    return static_cast<size_t>((generation - static_cast<uint64_t>(n)) % kRows);
+  };
+  auto drawn = [&](int n) {
+    const size_t slot = slotOf(n);
+    return mRowBirth[slot] == generation - static_cast<uint64_t>(n) &&
+           g.CheckLayer(mRowLayers[slot]);
+  };
+  // Normally one row entered; after a rescale every row is stale, and drawing
+  // them all at once would stall the frame: newest first, a few per frame.
+  constexpr int kRowDrawsPerFrame = 2;
+  int budget = kRowDrawsPerFrame;
+  mHistoryPending = false;
+  const ig::IStrokeOptions stroke = CurveStroke();
+  for (int n = 0; n < count; ++n) {
+    if (drawn(n)) continue;
+    if (budget == 0) {
+      mHistoryPending = true;
+      continue;
+    }
+    --budget;
+    const size_t slot = slotOf(n);
+    const SpectrumAnalyser::Row& row = mAnalyser.HistoryDb(n);
+    g.StartLayer(this, mRowBounds, std::move(mRowLayers[slot]));
+    PathSpectrumRow(g, row);
+    g.PathStroke(ig::IColor(GlowAlpha(0), 250, 250, 250), kGlowWidth, stroke);
+    PathSpectrumRow(g, row);
+    g.PathStroke(ig::IColor(LineAlpha(0), 250, 250, 250), kRowLineWidth, stroke);
+    mRowLayers[slot] = g.EndLayer();
+    mRowBirth[slot] = generation - static_cast<uint64_t>(n);
+  }
+  // Oldest first, each row weighted so that its line takes its own alpha (the
+  // glow follows within a level).
+  g.StartLayer(this, mRowBounds, std::move(mHistoryLayer));
+  for (int n = count - 1; n >= 0; --n) {
+    if (!drawn(n) || LineAlpha(n) <= 0) continue;
+    const ig::IBlend weight(ig::EBlend::Default,
+                            static_cast<float>(LineAlpha(n)) / static_cast<float>(LineAlpha(0)));
+    g.DrawLayer(mRowLayers[slotOf(n)], &weight);
+  }
+  mHistoryLayer = g.EndLayer();
+  mHistoryDrawn = generation;
 }
 
 void ReverbDisplayControl::DrawSpectrumLine(ig::IGraphics& g) {

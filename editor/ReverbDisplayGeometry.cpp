@@ -146,8 +146,10 @@ double DragGain(const DisplayPlot& plot, float y) {
                               0.f, 1.f);
   const double g =
       std::clamp(kEqRangeDb - 2.0 * kEqRangeDb * fy, -kMaxDragGainDb, kMaxDragGainDb);
-  return std::round(10.0 * g) / 10.0; // halves away from zero
+  return RoundGainToTenth(g);
 }
+
+double RoundGainToTenth(double db) { return std::round(10.0 * db) / 10.0; }
 
 double WheelMidQ(double q, float delta) {
   const double stepped = delta > 0.f ? q * kWheelStep : q / kWheelStep;

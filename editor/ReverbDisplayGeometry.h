@@ -6,6 +6,7 @@
 // Pure functions of their arguments. [any thread]
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace quillmere::editor {
@@ -67,6 +68,8 @@ int HitTestEqHandle(const DisplayPlot& plot, const ReverbDisplayNow& now, float 
 // the band's drag range, the gain within +-12 dB rounded to 0.1 dB.
 double DragFrequency(const DisplayPlot& plot, int band, float x);
 double DragGain(const DisplayPlot& plot, float y);
+// A gain rounded to 0.1 dB, halves away from zero.
+double RoundGainToTenth(double db);
 // Mid Q after one wheel notch (only the sign of delta counts), within 0.3 ... 6.
 double WheelMidQ(double q, float delta);
 
@@ -105,5 +108,38 @@ int TailEnvelopePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, int
 // +-15 dB; points whose response is not finite are left out. Returns the count.
 int EqCurvePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, float* xs, float* ys,
                   int capacity);
+
+// The dashes of a polyline: dash on, gap off, the phase carried from one
+// segment to the next so the pattern repeats along the path's length. Calls
+// emit(x1, y1, x2, y2) for each piece of a dash; a dash crossing a point comes
+// as two pieces.
+template <typename Emit>
+void ForEachDash(const float* xs, const float* ys, int n, float dash, float gap, Emit&& emit) {
+  if (!(dash > 0.f) || !(gap >= 0.f)) return;
+  bool on = true;
+  float run = 0.f; // covered of the current dash or gap
+  for (int k = 1; k < n; ++k) {
+    const float length = std::hypot(xs[k] - xs[k - 1], ys[k] - ys[k - 1]);
+    if (!(length > 0.f) || !std::isfinite(length)) continue;
+    float cx = xs[k - 1], cy = ys[k - 1];
+    float remaining = length;
+    while (remaining > 0.f) {
+      const float limit = on ? dash : gap;
+      const float step = std::fmin(remaining, limit - run);
+      const float left = std::hypot(xs[k] - cx, ys[k] - cy);
+      const float nx = left > 0.f ? cx + (xs[k] - cx) * step / left : xs[k];
+      const float ny = left > 0.f ? cy + (ys[k] - cy) * step / left : ys[k];
+      if (on && step > 0.f) emit(cx, cy, nx, ny);
+      remaining -= step;
+      run += step;
+      if (run >= limit) {
+        on = !on;
+        run = 0.f;
+      }
+      cx = nx;
+      cy = ny;
+    }
+  }
+}
 
 } // namespace quillmere::editor

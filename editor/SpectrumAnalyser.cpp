@@ -27,6 +27,10 @@ float PowerToDb(double p) noexcept {
 
 } // namespace
 
+double SpectrumAnalyser::BinCentreHz(int k) noexcept {
+  return kLowestBinHz * std::pow(kBinSpan, k / (kBins - 1.0));
+}
+
 void SpectrumAnalyser::InitAnalyser(double sampleRate) {
   mSampleRate = sampleRate > 0.0 ? sampleRate : kDefaultRate;
   mRing.assign(kFftSize, 0.f);
@@ -55,7 +59,7 @@ void SpectrumAnalyser::InitAnalyser(double sampleRate) {
   }
   mPower.assign(kPowerBins, 0.0);
   for (int k = 0; k < kBins; ++k)
-    mBinFreq[static_cast<size_t>(k)] = kLowestBinHz * std::pow(kBinSpan, k / (kBins - 1.0));
+    mBinFreq[static_cast<size_t>(k)] = BinCentreHz(k);
   ResetAnalyser();
 }
 

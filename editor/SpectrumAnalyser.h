@@ -25,6 +25,9 @@ public:
 
   using Row = std::array<float, kBins>;
 
+  // Centre of display bin k: 30 Hz x 600^(k / 239), up to 18 kHz.
+  static double BinCentreHz(int k) noexcept;
+
   // Prepares every array for the sample rate (48000 when not positive), then
   // resets. Allocates.
   void InitAnalyser(double sampleRate);

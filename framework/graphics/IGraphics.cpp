@@ -355,8 +355,9 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   full = full || mFullRedraw;
 
   // Poll every control, hidden ones too: periodic work lives in IsDirty.
-  std::vector<IRECT> dirty;
-  std::vector<IControl*> drawn;
+  // Members, so a frame reuses their room instead of allocating.
+  std::vector<IRECT>& dirty = mFrameDirty;
+  dirty.clear();
   auto poll = [&](IControl* c) {
     if (c->IsDirty()) {
       c->ClearDirty();
@@ -412,7 +413,8 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   cairo_scale(cr, s, s);
 
   // Design-space rectangles that the clip covers, to skip controls outside them.
-  std::vector<IRECT> region;
+  std::vector<IRECT>& region = mFrameRegion;
+  region.clear();
   for (const IRECT& r : mChanged) region.push_back(r.GetScaled(1.f / s).GetPadded(1.f));
   auto touches = [&](const IRECT& r) {
     for (const IRECT& g : region) {

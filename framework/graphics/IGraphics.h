@@ -319,6 +319,8 @@ private:
   int mTargetX = 0, mTargetY = 0;  // window pixel of the drawing target's origin
   std::vector<IRECT> mOverlayDirty; // design rectangles of overlays to redraw
   std::vector<IRECT> mChanged;      // window rectangles of the last frame
+  std::vector<IRECT> mFrameDirty;   // design rectangles polled dirty this frame
+  std::vector<IRECT> mFrameRegion;  // design rectangles the frame's clip covers
   bool mFullRedraw = true;
   int mLastDrawCount = 0;
 };

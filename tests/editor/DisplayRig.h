@@ -76,7 +76,7 @@ public:
       const double tones =
           0.05 * std::sin(mPhase * 2.0 * 3.14159265358979 * 220.0 / rate) +
           0.02 * std::sin(mPhase * 2.0 * 3.14159265358979 * 3100.0 / rate);
-      v = static_cast<float>(0.03 * (0.5 * mLow + 0.08 * mMid + 0.01 * white + tones));
+      v = static_cast<float>(0.1 * (0.5 * mLow + 0.08 * mMid + 0.01 * white + tones));
       mPhase += 1.0;
     }
     return out;
