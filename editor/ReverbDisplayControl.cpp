@@ -59,8 +59,10 @@ void ReverbDisplayControl::InvalidateLayers() {
   for (ig::ILayerPtr* layer : {&mStaticLayer, &mHistoryLayer, &mEqLayer}) {
     if (*layer) (*layer)->Invalidate();
   }
-  for (ig::ILayerPtr& layer : mRowLayers) {
-    if (layer) layer->Invalidate();
+  for (auto* rows : {&mRowGlow, &mRowLine}) {
+    for (ig::ILayerPtr& layer : *rows) {
+      if (layer) layer->Invalidate();
+    }
   }
 }
 
@@ -144,7 +146,7 @@ void ReverbDisplayControl::Draw(ig::IGraphics& g) {
   if (SpectrumVisible()) {
     DrawSpectrumFill(g);
     UpdateHistoryLayer(g);
-    g.DrawLayer(mHistoryLayer, &mBlend);
+    g.DrawLayer(mHistoryLayer);
     DrawSpectrumLine(g);
   }
   if (snapshotMoved || !g.CheckLayer(mEqLayer)) {

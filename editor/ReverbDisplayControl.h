@@ -124,15 +124,17 @@ private:
   ELayerCache mCache = ELayerCache::kOn;
   ig::ILayerPtr mStaticLayer;  // box, legend, grid, labels, envelopes
   ig::ILayerPtr mHistoryLayer; // the history rows composited, oldest first
-  // Each history row drawn once, when it enters, at the newest row's alphas, and
-  // composited with its own weight into mHistoryLayer whenever a row enters.
-  // Slot = the row's birth (its history generation) modulo the row count.
-  std::array<ig::ILayerPtr, SpectrumAnalyser::kHistoryRows> mRowLayers;
+  // Each history row's glow and line drawn once, when the row enters, as
+  // coverage, and painted with the row's alphas into mHistoryLayer whenever a
+  // row enters: the same arithmetic as stroking them there. Slot = the row's
+  // birth (its history generation) modulo the row count.
+  std::array<ig::ILayerPtr, SpectrumAnalyser::kHistoryRows> mRowGlow;
+  std::array<ig::ILayerPtr, SpectrumAnalyser::kHistoryRows> mRowLine;
   std::array<uint64_t, SpectrumAnalyser::kHistoryRows> mRowBirth{};
-  bool mHistoryPending = false; // rows left to draw after a rescale
-  ig::IRECT mRowBounds;         // where history rows can draw
-  ig::ILayerPtr mEqLayer;      // equaliser curve and handles
-  Now mLayersNow;              // the snapshot the static and curve layers show
+  bool mHistoryPending = false;          // rows left to draw after a rescale
+  ig::IRECT mRowBounds;                  // where history rows can draw
+  ig::ILayerPtr mEqLayer;                // equaliser curve and handles
+  Now mLayersNow;                        // the snapshot the static and curve layers show
   uint64_t mHistoryDrawn = ~uint64_t{0}; // history generation the history layer shows
   std::array<float, kMaxCurvePoints> mXs{};
   std::array<float, kMaxCurvePoints> mYs{};

@@ -21,7 +21,7 @@ const ig::IColor kHandleFill(255, 19, 19, 19);
 const ig::IColor kSelectedLetter(255, 10, 10, 10);
 constexpr float kCornerRadius = 3.f;
 constexpr float kHandleRadius = 9.f;
-constexpr float kDimFactor = 0.55f; // the envelopes' and legend's darker accent
+constexpr float kDimFactor = 0.55f;   // the envelopes' and legend's darker accent
 constexpr float kHistoryAlpha = 0.3f; // of the newest row
 constexpr float kHistoryFadePower = 1.6f;
 constexpr const char* kEqHandleLetters[kEqBands] = {"L", "M", "H"};
@@ -94,9 +94,9 @@ void ReverbDisplayControl::DrawTailEnvelopes(ig::IGraphics& g, const Now& now) {
   }
 }
 
-void ReverbDisplayControl::StrokePolyline(ig::IGraphics& g, const float* xs, const float* ys,
-                                          int n, const ig::IColor& colour, float thickness,
-                                          float dash, float gap) {
+void ReverbDisplayControl::StrokePolyline(ig::IGraphics& g, const float* xs, const float* ys, int n,
+                                          const ig::IColor& colour, float thickness, float dash,
+                                          float gap) {
   if (n < 2) return;
   if (dash <= 0.f) {
     g.PathClear();
@@ -142,8 +142,8 @@ namespace {
 
 // History row n fades with its age: the glow and the line take these alphas.
 float HistoryAlpha(int n) {
-  const float w = std::pow(1.f - static_cast<float>(n) / SpectrumAnalyser::kHistoryRows,
-                           kHistoryFadePower);
+  const float w =
+      std::pow(1.f - static_cast<float>(n) / SpectrumAnalyser::kHistoryRows, kHistoryFadePower);
   return w * kHistoryAlpha * 255.f;
 }
 int GlowAlpha(int n) { return static_cast<int>(0.35f * HistoryAlpha(n)); }
@@ -177,7 +177,7 @@ void ReverbDisplayControl::UpdateHistoryLayer(ig::IGraphics& g) {
   auto drawn = [&](int n) {
     const size_t slot = slotOf(n);
     return mRowBirth[slot] == generation - static_cast<uint64_t>(n) &&
-           g.CheckLayer(mRowLayers[slot]);
+           g.CheckLayer(mRowGlow[slot]) && g.CheckLayer(mRowLine[slot]);
   };
   // Normally one row entered; after a rescale every row is stale, and drawing
   // them all at once would stall the frame: newest first, a few per frame.
@@ -194,22 +194,22 @@ void ReverbDisplayControl::UpdateHistoryLayer(ig::IGraphics& g) {
     --budget;
     const size_t slot = slotOf(n);
     const SpectrumAnalyser::Row& row = mAnalyser.HistoryDb(n);
-    g.StartLayer(this, mRowBounds, std::move(mRowLayers[slot]));
+    g.StartLayer(this, mRowBounds, std::move(mRowGlow[slot]), ig::ELayerFormat::kCoverage);
     PathSpectrumRow(g, row);
-    g.PathStroke(ig::IColor(GlowAlpha(0), 250, 250, 250), kGlowWidth, stroke);
+    g.PathStroke(ig::COLOR_WHITE, kGlowWidth, stroke);
+    mRowGlow[slot] = g.EndLayer();
+    g.StartLayer(this, mRowBounds, std::move(mRowLine[slot]), ig::ELayerFormat::kCoverage);
     PathSpectrumRow(g, row);
-    g.PathStroke(ig::IColor(LineAlpha(0), 250, 250, 250), kRowLineWidth, stroke);
-    mRowLayers[slot] = g.EndLayer();
+    g.PathStroke(ig::COLOR_WHITE, kRowLineWidth, stroke);
+    mRowLine[slot] = g.EndLayer();
     mRowBirth[slot] = generation - static_cast<uint64_t>(n);
   }
-  // Oldest first, each row weighted so that its line takes its own alpha (the
-  // glow follows within a level).
   g.StartLayer(this, mRowBounds, std::move(mHistoryLayer));
   for (int n = count - 1; n >= 0; --n) {
-    if (!drawn(n) || LineAlpha(n) <= 0) continue;
-    const ig::IBlend weight(ig::EBlend::Default,
-                            static_cast<float>(LineAlpha(n)) / static_cast<float>(LineAlpha(0)));
-    g.DrawLayer(mRowLayers[slotOf(n)], &weight);
+    if (!drawn(n)) continue;
+    const size_t slot = slotOf(n);
+    g.DrawLayerMask(mRowGlow[slot], ig::IColor(GlowAlpha(n), 250, 250, 250), &mBlend);
+    g.DrawLayerMask(mRowLine[slot], ig::IColor(LineAlpha(n), 250, 250, 250), &mBlend);
   }
   mHistoryLayer = g.EndLayer();
   mHistoryDrawn = generation;
@@ -227,7 +227,8 @@ void ReverbDisplayControl::DrawEqCurve(ig::IGraphics& g, const Now& now) {
     const float zero = static_cast<float>(EqGainToY(mPlot, 0.0));
     g.PathClear();
     g.PathMoveTo(mXs[0], zero);
-    for (int k = 0; k < n; ++k) g.PathLineTo(mXs[static_cast<size_t>(k)], mYs[static_cast<size_t>(k)]);
+    for (int k = 0; k < n; ++k)
+      g.PathLineTo(mXs[static_cast<size_t>(k)], mYs[static_cast<size_t>(k)]);
     g.PathLineTo(mXs[static_cast<size_t>(n - 1)], zero);
     g.PathClose();
     g.PathFill(ig::IColor(36, accent.R, accent.G, accent.B), ig::IFillOptions(), &mBlend);
@@ -236,8 +237,7 @@ void ReverbDisplayControl::DrawEqCurve(ig::IGraphics& g, const Now& now) {
   for (int band = 0; band < kEqBands; ++band) {
     const HandleCentre c = EqHandleCentre(mPlot, now, band);
     // A handle at an impossible place (a NaN or infinite value) is not drawn.
-    if (!std::isfinite(c.x) || !std::isfinite(c.y) || std::abs(c.x) > 1e6 ||
-        std::abs(c.y) > 1e6)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || std::abs(c.x) > 1e6 || std::abs(c.y) > 1e6)
       continue;
     const float cx = static_cast<float>(c.x), cy = static_cast<float>(c.y);
     const bool selected = band == now.selectedBand;
@@ -245,8 +245,7 @@ void ReverbDisplayControl::DrawEqCurve(ig::IGraphics& g, const Now& now) {
     g.DrawCircle(accent, cx, cy, kHandleRadius, &mBlend, 2.f);
     const ig::IText letter = WithLook(
         mStyle.handleText, selected ? kSelectedLetter : mStyle.textColour, ig::EAlign::Center);
-    g.DrawText(letter, kEqHandleLetters[band], ig::IRECT(cx - 9, cy - 8, cx + 9, cy + 8),
-               &mBlend);
+    g.DrawText(letter, kEqHandleLetters[band], ig::IRECT(cx - 9, cy - 8, cx + 9, cy + 8), &mBlend);
   }
 }
 

@@ -45,9 +45,8 @@ const std::array<EqDragRange, kEqBands> kEqDragRanges = {{{20.0, 1000.0},   // l
                                                           {100.0, 10000.0}, // mid
                                                           {1000.0, 20000.0}}};
 
-const std::array<TailCurve, 3> kTailCurves = {{{2, 250.0, 6.f, 3.f, 0.625f},
-                                               {4, 1000.0, 0.f, 0.f, 0.9375f},
-                                               {7, 8000.0, 2.f, 3.f, 0.75f}}};
+const std::array<TailCurve, 3> kTailCurves = {
+    {{2, 250.0, 6.f, 3.f, 0.625f}, {4, 1000.0, 0.f, 0.f, 0.9375f}, {7, 8000.0, 2.f, 3.f, 0.75f}}};
 
 double ReverbDisplayNow::BandFrequency(int band) const {
   return band == 0 ? lowFreq : (band == 1 ? midFreq : highFreq);
@@ -58,10 +57,10 @@ double ReverbDisplayNow::BandGain(int band) const {
 }
 
 bool SameSnapshot(const ReverbDisplayNow& a, const ReverbDisplayNow& b) {
-  return a.row == b.row && a.decayMultiplier == b.decayMultiplier &&
-         a.preDelayMs == b.preDelayMs && a.lowFreq == b.lowFreq && a.midFreq == b.midFreq &&
-         a.highFreq == b.highFreq && a.lowGain == b.lowGain && a.midGain == b.midGain &&
-         a.highGain == b.highGain && a.midQ == b.midQ && a.selectedBand == b.selectedBand;
+  return a.row == b.row && a.decayMultiplier == b.decayMultiplier && a.preDelayMs == b.preDelayMs &&
+         a.lowFreq == b.lowFreq && a.midFreq == b.midFreq && a.highFreq == b.highFreq &&
+         a.lowGain == b.lowGain && a.midGain == b.midGain && a.highGain == b.highGain &&
+         a.midQ == b.midQ && a.selectedBand == b.selectedBand;
 }
 
 DisplayPlot MakeDisplayPlot(double left, double top, double right, double bottom) {
@@ -111,8 +110,7 @@ double EqResponseDb(const ReverbDisplayNow& now, double hz) {
   const double omega = 2.0 * 3.14159265358979323846 * hz / kEqDrawRate;
   return SectionDb(LowShelfCoefficients(now.lowFreq, kShelfQ, now.lowGain, kEqDrawRate), omega) +
          SectionDb(PeakingCoefficients(now.midFreq, now.midQ, now.midGain, kEqDrawRate), omega) +
-         SectionDb(HighShelfCoefficients(now.highFreq, kShelfQ, now.highGain, kEqDrawRate),
-                   omega);
+         SectionDb(HighShelfCoefficients(now.highFreq, kShelfQ, now.highGain, kEqDrawRate), omega);
 }
 
 HandleCentre EqHandleCentre(const DisplayPlot& plot, const ReverbDisplayNow& now, int band) {
@@ -134,18 +132,17 @@ int HitTestEqHandle(const DisplayPlot& plot, const ReverbDisplayNow& now, float 
 }
 
 double DragFrequency(const DisplayPlot& plot, int band, float x) {
-  const float frac = std::clamp((x - static_cast<float>(plot.pl)) / static_cast<float>(plot.w),
-                                0.f, 1.f);
+  const float frac =
+      std::clamp((x - static_cast<float>(plot.pl)) / static_cast<float>(plot.w), 0.f, 1.f);
   const double f = kLowestHz * std::pow(kDecades, static_cast<double>(frac));
   const EqDragRange& r = kEqDragRanges[static_cast<size_t>(std::clamp(band, 0, kEqBands - 1))];
   return std::clamp(f, r.lower, r.upper);
 }
 
 double DragGain(const DisplayPlot& plot, float y) {
-  const float fy = std::clamp((y - static_cast<float>(plot.pt)) / static_cast<float>(plot.h),
-                              0.f, 1.f);
-  const double g =
-      std::clamp(kEqRangeDb - 2.0 * kEqRangeDb * fy, -kMaxDragGainDb, kMaxDragGainDb);
+  const float fy =
+      std::clamp((y - static_cast<float>(plot.pt)) / static_cast<float>(plot.h), 0.f, 1.f);
+  const double g = std::clamp(kEqRangeDb - 2.0 * kEqRangeDb * fy, -kMaxDragGainDb, kMaxDragGainDb);
   return RoundGainToTenth(g);
 }
 
@@ -189,8 +186,8 @@ double StartLevelDb(const ModelRow& r, const ReverbDisplayNow& now, const TailCu
 
 } // namespace
 
-int TailEnvelopePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, int curve,
-                       float* xs, float* ys, int capacity) {
+int TailEnvelopePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, int curve, float* xs,
+                       float* ys, int capacity) {
   if (now.row < 0 || now.row >= kModelRowCount || curve < 0 || curve >= 3) return 0;
   const ModelRow& r = ModelTable[static_cast<size_t>(now.row)];
   const TailAxis axis = MakeTailAxis(now.row);

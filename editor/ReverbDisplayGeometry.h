@@ -38,8 +38,8 @@ inline constexpr int kEqBands = 3;
 // The plot inside the control's rectangle (L, T, R, B), in design pixels.
 struct DisplayPlot {
   double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0; // the control's rectangle
-  double pl = 0.0, pr = 0.0, pt = 0.0, pb = 0.0;          // the plot's edges
-  double w = 0.0, h = 0.0;                                // the plot's size
+  double pl = 0.0, pr = 0.0, pt = 0.0, pb = 0.0;           // the plot's edges
+  double w = 0.0, h = 0.0;                                 // the plot's size
 };
 
 DisplayPlot MakeDisplayPlot(double left, double top, double right, double bottom);
@@ -101,8 +101,8 @@ double TailXToTime(const DisplayPlot& plot, const TailAxis& axis, double x);
 // every 2 pixels from the first sound, up to the first level below -62 dB.
 // Writes at most capacity points; returns how many. No points for a row outside
 // the model table.
-int TailEnvelopePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, int curve,
-                       float* xs, float* ys, int capacity);
+int TailEnvelopePoints(const DisplayPlot& plot, const ReverbDisplayNow& now, int curve, float* xs,
+                       float* ys, int capacity);
 
 // The equaliser curve every 2 pixels across the plot, the response clamped to
 // +-15 dB; points whose response is not finite are left out. Returns the count.

@@ -48,8 +48,7 @@ void ReverbDisplayControl::OnMouseUp(float x, float y, const ig::IMouseMod& mod)
   (void)x;
   (void)y;
   (void)mod;
-  if (mDragBand >= 0 && mDragging && mCallbacks.onBandDragEnd)
-    mCallbacks.onBandDragEnd(mDragBand);
+  if (mDragBand >= 0 && mDragging && mCallbacks.onBandDragEnd) mCallbacks.onBandDragEnd(mDragBand);
   mDragBand = -1;
 }
 

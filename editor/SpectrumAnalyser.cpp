@@ -58,8 +58,7 @@ void SpectrumAnalyser::InitAnalyser(double sampleRate) {
     mBitReverse[i] = r;
   }
   mPower.assign(kPowerBins, 0.0);
-  for (int k = 0; k < kBins; ++k)
-    mBinFreq[static_cast<size_t>(k)] = BinCentreHz(k);
+  for (int k = 0; k < kBins; ++k) mBinFreq[static_cast<size_t>(k)] = BinCentreHz(k);
   ResetAnalyser();
 }
 
@@ -123,8 +122,8 @@ void SpectrumAnalyser::Fft() noexcept {
 void SpectrumAnalyser::ComputeSpectrum() noexcept {
   if (mRing.empty()) return;
   for (int k = 0; k < kFftSize; ++k) {
-    const float v = mRing[static_cast<size_t>((mRingWrite + k) % kFftSize)] *
-                    mWindow[static_cast<size_t>(k)];
+    const float v =
+        mRing[static_cast<size_t>((mRingWrite + k) % kFftSize)] * mWindow[static_cast<size_t>(k)];
     mFftBuffer[static_cast<size_t>(k)] = {static_cast<double>(v), 0.0};
   }
   Fft();

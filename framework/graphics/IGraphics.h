@@ -195,15 +195,20 @@ public:
 
   // --- Layers [inside Draw] ---------------------------------------------------------
   // Drawing calls go into a new layer covering bounds, unclipped, until EndLayer.
-  // A recycled layer of the same pixel size and scale lends its pixels (cleared),
+  // A recycled layer of the same pixel size and format lends its pixels (cleared),
   // so redrawing a layer allocates nothing; otherwise this allocates. Layers nest.
-  void StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recycle = nullptr);
+  // A coverage layer keeps only how much each pixel was covered, not the colour.
+  void StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recycle = nullptr,
+                  ELayerFormat format = ELayerFormat::kColour);
   // Ends the innermost layer; drawing goes back where it went before.
   ILayerPtr EndLayer();
   // True when the layer holds a picture drawn at the current scale, not invalidated.
   bool CheckLayer(const ILayerPtr& layer) const;
   // Composites the layer where it was drawn, with the blend's weight.
   void DrawLayer(const ILayerPtr& layer, const IBlend* blend = nullptr);
+  // Paints the colour through a coverage layer where it was drawn: the same as
+  // drawing the layer's shapes in that colour.
+  void DrawLayerMask(const ILayerPtr& layer, const IColor& color, const IBlend* blend = nullptr);
 
   // --- Interactions -----------------------------------------------------------------
   // Shows the menu inside the editor; OnPopupMenuSelection follows when it closes.
@@ -316,7 +321,7 @@ private:
     int previousX, previousY;
   };
   std::vector<OpenLayer> mOpenLayers;
-  int mTargetX = 0, mTargetY = 0;  // window pixel of the drawing target's origin
+  int mTargetX = 0, mTargetY = 0;   // window pixel of the drawing target's origin
   std::vector<IRECT> mOverlayDirty; // design rectangles of overlays to redraw
   std::vector<IRECT> mChanged;      // window rectangles of the last frame
   std::vector<IRECT> mFrameDirty;   // design rectangles polled dirty this frame

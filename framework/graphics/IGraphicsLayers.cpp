@@ -24,7 +24,8 @@ void IGraphics::SetTextOptions(cairo_t* cr) {
   cairo_font_options_destroy(options);
 }
 
-void IGraphics::StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recycle) {
+void IGraphics::StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recycle,
+                           ELayerFormat format) {
   if (!mCairo) return;
   const float s = GetTotalScale();
   // Whole window pixels, so the layer's pixels line up with the window's and a
@@ -34,9 +35,11 @@ void IGraphics::StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recyc
   const int w = std::max(1, static_cast<int>(std::ceil(bounds.R * s)) - x0);
   const int h = std::max(1, static_cast<int>(std::ceil(bounds.B * s)) - y0);
   ILayerPtr layer = std::move(recycle);
-  if (!layer || !layer->mSurface || layer->mW != w || layer->mH != h) {
+  if (!layer || !layer->mSurface || layer->mW != w || layer->mH != h || layer->mFormat != format) {
     layer = std::make_unique<ILayer>();
-    layer->mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    layer->mFormat = format;
+    layer->mSurface = cairo_image_surface_create(
+        format == ELayerFormat::kCoverage ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, w, h);
     layer->mContext = cairo_create(layer->mSurface);
     SetTextOptions(layer->mContext);
   }
@@ -98,6 +101,20 @@ void IGraphics::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {
   } else {
     cairo_paint_with_alpha(mCairo, std::max(0.0, weight));
   }
+  cairo_restore(mCairo);
+  cairo_new_path(mCairo);
+}
+
+void IGraphics::DrawLayerMask(const ILayerPtr& layer, const IColor& color, const IBlend* blend) {
+  if (!mCairo || !layer || !layer->mSurface) return;
+  cairo_save(mCairo);
+  cairo_identity_matrix(mCairo);
+  const double x = layer->mX - mTargetX, y = layer->mY - mTargetY;
+  cairo_new_path(mCairo);
+  cairo_rectangle(mCairo, x, y, layer->mW, layer->mH);
+  cairo_clip(mCairo);
+  SetSourceColor(color, blend);
+  cairo_mask_surface(mCairo, layer->mSurface, x, y);
   cairo_restore(mCairo);
   cairo_new_path(mCairo);
 }

@@ -16,6 +16,10 @@ namespace igraphics {
 
 class IControl;
 
+// What a layer's pixels hold: colour, or coverage only (a mask that is later
+// painted in one colour, a quarter of the memory).
+enum class ELayerFormat { kColour, kCoverage };
+
 class ILayer {
 public:
   ILayer() = default;
@@ -32,6 +36,7 @@ public:
 private:
   friend class IGraphics;
   IControl* mOwner = nullptr;
+  ELayerFormat mFormat = ELayerFormat::kColour;
   IRECT mRECT;
   float mScale = 0.f; // total scale the pixels were drawn at
   int mX = 0, mY = 0; // window pixel of the surface's top left corner

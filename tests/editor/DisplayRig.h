@@ -73,9 +73,8 @@ public:
       const double white = uniform(mRandom);
       mLow += 0.05 * (white - mLow);
       mMid += 0.3 * (white - mMid);
-      const double tones =
-          0.05 * std::sin(mPhase * 2.0 * 3.14159265358979 * 220.0 / rate) +
-          0.02 * std::sin(mPhase * 2.0 * 3.14159265358979 * 3100.0 / rate);
+      const double tones = 0.05 * std::sin(mPhase * 2.0 * 3.14159265358979 * 220.0 / rate) +
+                           0.02 * std::sin(mPhase * 2.0 * 3.14159265358979 * 3100.0 / rate);
       v = static_cast<float>(0.1 * (0.5 * mLow + 0.08 * mMid + 0.01 * white + tones));
       mPhase += 1.0;
     }
@@ -103,26 +102,29 @@ struct DisplayRig {
     Attach(withFeed);
   }
   void Attach(bool withFeed = true) {
-    ReverbDisplayControl::Callbacks forwarding{
-        [this](int b) {
-          if (callbacks.onBandSelected) callbacks.onBandSelected(b);
-        },
-        [this](int b) {
-          if (callbacks.onBandDragBegin) callbacks.onBandDragBegin(b);
-        },
-        [this](int b) {
-          if (callbacks.onBandDragEnd) callbacks.onBandDragEnd(b);
-        },
-        [this](int b, double f, double g) {
-          if (callbacks.onBandChanged) callbacks.onBandChanged(b, f, g);
-        },
-        [this](double q) {
-          if (callbacks.onMidQChanged) callbacks.onMidQChanged(q);
-        }};
-    display = static_cast<ReverbDisplayControl*>(graphics->AttachControl(
-        new ReverbDisplayControl(kDisplayRect, TestDisplayStyle(), [this] { return now; },
-                                 std::move(forwarding),
-                                 withFeed ? feed.MakeFeed() : ReverbDisplayControl::Feed{})));
+    ReverbDisplayControl::Callbacks forwarding{[this](int b) {
+                                                 if (callbacks.onBandSelected)
+                                                   callbacks.onBandSelected(b);
+                                               },
+                                               [this](int b) {
+                                                 if (callbacks.onBandDragBegin)
+                                                   callbacks.onBandDragBegin(b);
+                                               },
+                                               [this](int b) {
+                                                 if (callbacks.onBandDragEnd)
+                                                   callbacks.onBandDragEnd(b);
+                                               },
+                                               [this](int b, double f, double g) {
+                                                 if (callbacks.onBandChanged)
+                                                   callbacks.onBandChanged(b, f, g);
+                                               },
+                                               [this](double q) {
+                                                 if (callbacks.onMidQChanged)
+                                                   callbacks.onMidQChanged(q);
+                                               }};
+    display = static_cast<ReverbDisplayControl*>(graphics->AttachControl(new ReverbDisplayControl(
+        kDisplayRect, TestDisplayStyle(), [this] { return now; }, std::move(forwarding),
+        withFeed ? feed.MakeFeed() : ReverbDisplayControl::Feed{})));
     display->SetClock([this] { return clock; });
   }
   // One frame 1/60 s after the last, with that much new signal in the feed.

@@ -33,7 +33,8 @@ TEST(SpectrumAnalyser, TransformMatchesADirectTransform) {
   SpectrumAnalyser a;
   a.InitAnalyser(48000.0);
   const std::vector<double> noise = qmtest::WhiteNoise(kN, 3);
-  for (int i = 0; i < kN; ++i) a.FftBuffer()[static_cast<size_t>(i)] = {noise[i], 0.5 * noise[kN - 1 - i]};
+  for (int i = 0; i < kN; ++i)
+    a.FftBuffer()[static_cast<size_t>(i)] = {noise[i], 0.5 * noise[kN - 1 - i]};
   const std::vector<std::complex<double>> input = a.FftBuffer();
   a.Fft();
   for (int k : {0, 1, 17, 1000, 4096, 8191}) {
