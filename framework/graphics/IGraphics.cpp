@@ -90,8 +90,7 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
 
 // --- Controls ---------------------------------------------------------------------
 
-IControl* IGraphics::AttachControl(IControl* control, int ctrlTag, const char* group) {
-  (void)group;
+IControl* IGraphics::AttachControl(IControl* control, int ctrlTag) {
   if (!control) return nullptr;
   control->SetAttached(this, &mDelegate, ctrlTag);
   mControls.emplace_back(control);
@@ -133,7 +132,7 @@ void IGraphics::ForAllControls(const IControlFunction& func) {
 void IGraphics::RemoveAllControls() {
   if (mPopup) ClosePopupMenu(false);
   mTextEntry.reset();
-  if (mCaptured) EndGesture(mCaptured);
+  if (mCaptured) EndGesture();
   mCaptured = nullptr;
   mMouseOver = nullptr;
   // A control's own handler may be what asked: the controls are deleted later,
@@ -283,7 +282,7 @@ EMsgBoxResult IGraphics::ShowMessageBox(const char* str, const char* title, EMsg
   } else {
     if (mPopup) ClosePopupMenu(false);
     if (mCaptured) {
-      EndGesture(mCaptured);
+      EndGesture();
       mCaptured = nullptr;
     }
     mMsgBox = std::make_unique<MessageBoxView>(*this, str ? str : "", title ? title : "", type);
@@ -313,8 +312,7 @@ ECursor IGraphics::SetMouseCursor(ECursor cursor) {
   return previous;
 }
 
-void IGraphics::HideMouseCursor(bool hide, bool lock) {
-  (void)lock;
+void IGraphics::HideMouseCursor(bool hide) {
   if (mPlatform) mPlatform->PlatformHideCursor(hide);
 }
 
