@@ -288,6 +288,8 @@ private:
   void CloseTextEntry(bool commit);
   void AddDirty(const IRECT& designRect);
   void EndOpenLayers();
+  // A layer where it was drawn: its colours, or the colour through its coverage.
+  void PaintLayer(const ILayerPtr& layer, const IColor* color, const IBlend* blend);
   static void SetTextOptions(cairo_t* cr);
 
   IGEditorDelegate& mDelegate;

@@ -86,37 +86,36 @@ bool IGraphics::CheckLayer(const ILayerPtr& layer) const {
   return layer && layer->mSurface && !layer->mInvalid && layer->mScale == GetTotalScale();
 }
 
-void IGraphics::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {
+void IGraphics::PaintLayer(const ILayerPtr& layer, const IColor* color, const IBlend* blend) {
   if (!mCairo || !layer || !layer->mSurface) return;
-  const double weight = BlendWeight(blend);
   cairo_save(mCairo);
   cairo_identity_matrix(mCairo);
   const double x = layer->mX - mTargetX, y = layer->mY - mTargetY;
   cairo_new_path(mCairo);
   cairo_rectangle(mCairo, x, y, layer->mW, layer->mH);
   cairo_clip(mCairo);
-  cairo_set_source_surface(mCairo, layer->mSurface, x, y);
-  if (weight >= 1.0) {
-    cairo_paint(mCairo);
+  if (color) {
+    SetSourceColor(*color, blend);
+    cairo_mask_surface(mCairo, layer->mSurface, x, y);
   } else {
-    cairo_paint_with_alpha(mCairo, std::max(0.0, weight));
+    cairo_set_source_surface(mCairo, layer->mSurface, x, y);
+    const double weight = BlendWeight(blend);
+    if (weight >= 1.0) {
+      cairo_paint(mCairo);
+    } else {
+      cairo_paint_with_alpha(mCairo, std::max(0.0, weight));
+    }
   }
   cairo_restore(mCairo);
   cairo_new_path(mCairo);
 }
 
+void IGraphics::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {
+  PaintLayer(layer, nullptr, blend);
+}
+
 void IGraphics::DrawLayerMask(const ILayerPtr& layer, const IColor& color, const IBlend* blend) {
-  if (!mCairo || !layer || !layer->mSurface) return;
-  cairo_save(mCairo);
-  cairo_identity_matrix(mCairo);
-  const double x = layer->mX - mTargetX, y = layer->mY - mTargetY;
-  cairo_new_path(mCairo);
-  cairo_rectangle(mCairo, x, y, layer->mW, layer->mH);
-  cairo_clip(mCairo);
-  SetSourceColor(color, blend);
-  cairo_mask_surface(mCairo, layer->mSurface, x, y);
-  cairo_restore(mCairo);
-  cairo_new_path(mCairo);
+  PaintLayer(layer, &color, blend);
 }
 
 } // namespace igraphics

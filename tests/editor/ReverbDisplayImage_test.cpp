@@ -71,25 +71,6 @@ struct Difference {
   int max = 0;
 };
 
-Difference Compare(const ig::IGraphics& a, const ig::IGraphics& b) {
-  Difference d;
-  long long sum = 0, count = 0;
-  for (int y = 0; y < a.WindowHeight(); ++y) {
-    for (int x = 0; x < a.WindowWidth(); ++x) {
-      const uint32_t p = a.GetPixel(x, y), q = b.GetPixel(x, y);
-      for (int shift : {0, 8, 16}) {
-        const int diff =
-            std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff));
-        d.max = std::max(d.max, diff);
-        sum += diff;
-        ++count;
-      }
-    }
-  }
-  d.mean = static_cast<double>(sum) / static_cast<double>(count);
-  return d;
-}
-
 // A copy of the frame, to compare with a later one.
 struct Snapshot {
   std::vector<uint32_t> pixels;
@@ -100,6 +81,7 @@ struct Snapshot {
   }
 };
 
+// Per colour channel, over the whole window.
 Difference Compare(const Snapshot& a, const ig::IGraphics& b) {
   Difference d;
   long long sum = 0, count = 0;
@@ -287,7 +269,7 @@ TEST(ReverbDisplayBadInput, OutOfRangeSnapshotsStayInsideTheBoxAndTheNextGoodFra
     rig.display->SetLayerCache(Cache::kOn);
     rig.now = FixedSnapshot();
     rig.Frame(true);
-    const Difference d = Compare(*fresh.graphics, *rig.graphics);
+    const Difference d = Compare(Snapshot(*fresh.graphics), *rig.graphics);
     EXPECT_EQ(d.max, 0) << "the next good frame draws as a fresh display does";
   }
 }
