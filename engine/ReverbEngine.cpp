@@ -8,6 +8,7 @@
 
 #include "dsp/ImpulseBuffer.h"
 #include "dsp/SpanConvolver.h"
+#include "engine/BrokenSample.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
@@ -285,7 +286,7 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
 
   for (int32_t k = 0; k < n; ++k) {
     const double x = input[k];
-    const float sample = std::isfinite(x) ? static_cast<float>(x) : 0.0f;
+    const float sample = IsSoundSample(x) ? static_cast<float>(x) : 0.0f;
     mInputBlock[static_cast<size_t>(k)] = sample;
     mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = sample;
   }

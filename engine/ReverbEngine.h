@@ -43,7 +43,8 @@ public:
   void Prepare(double sampleRate, int32_t blockSize, int32_t row, double decay, bool waitForTail);
 
   // [audio thread] n mono samples in, n wet samples out per channel (overwritten);
-  // n at most the prepared block size. Only after Prepare.
+  // n at most the prepared block size. Only after Prepare. A broken input sample
+  // (IsSoundSample false) is recorded and convolved as 0.
   void Process(const double* input, double* outLeft, double* outRight, int32_t n) noexcept;
 
   // [audio thread] Drops every sounding slot and forces a rebuild (the output guard).

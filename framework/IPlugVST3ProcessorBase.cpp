@@ -16,6 +16,10 @@ namespace {
 
 // Blocks the host may send before it sets up processing still pass.
 constexpr int kDefaultScratchFrames = 512;
+// Sample rates beyond what any host uses (8 x 192 kHz at the top) are refused: the
+// plug-in's tables are sized by the rate, and an absurd one would take hours or never end.
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1536000.0;
 
 SpeakerArrangement ArrangementFor(int channels) {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
@@ -38,6 +42,15 @@ int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuf
   int n = std::min<int>(std::max<int32>(bus.numChannels, 0), limit);
   for (int c = 0; c < n; ++c)
     if (!channels[c]) return c;
+  return n;
+}
+
+// Writes silence to the usable channels of a host bus; returns how many it wrote.
+template <class T>
+int SilenceChannels(AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuffers::*member, int limit,
+                    int frames) {
+  const int n = UsableChannels(buses, numBuses, member, limit);
+  for (int c = 0; c < n; ++c) std::fill_n((buses[0].*member)[c], frames, T(0));
   return n;
 }
 
@@ -87,7 +100,9 @@ bool IPlugVST3ProcessorBase::AllocateScratch(int frames) {
 }
 
 tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup) {
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
+  // Written so that a non-number fails too.
+  if (!(setup.sampleRate >= kMinSampleRate && setup.sampleRate <= kMaxSampleRate))
+    return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
     return kResultFalse;
   const int frames = std::max<int32>(setup.maxSamplesPerBlock, 1);
@@ -197,7 +212,17 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
     offset += n;
   } while (offset < nFrames && mScratchFrames > 0);
 
-  if (data.outputs && data.numOutputs > 0) data.outputs[0].silenceFlags = 0;
+  if (!GetBusActive(kOutput)) {
+    // The VST3 rules let a host pass buffers for an inactive bus: they carry silence.
+    const int limit = MaxNChannels(kOutput);
+    const int silenced = is64 ? SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers64, limit, nFrames)
+                              : SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers32, limit, nFrames);
+    if (silenced > 0) data.outputs[0].silenceFlags = (uint64{1} << silenced) - 1;
+  } else if (data.outputs && data.numOutputs > 0) {
+    data.outputs[0].silenceFlags = 0;
+  }
   return kResultOk;
 }
 

@@ -35,7 +35,8 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
     mDrawScale(std::isfinite(scale) && scale > 0.f ? std::clamp(scale, kMinDrawScale, kMaxDrawScale)
                                                    : 1.f),
     mResourceFolder(DefaultResourceFolder()),
-    mFonts(std::make_unique<FontStore>()) {
+    mFonts(std::make_unique<FontStore>()),
+    mTextScratch(std::make_unique<TextScratch>()) {
   mOpenLayers.reserve(4); // starting a layer inside Draw allocates nothing
 }
 
@@ -353,7 +354,7 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   full = full || mFullRedraw;
 
   // Poll every control, hidden ones too: periodic work lives in IsDirty.
-  // Members, so a frame reuses their room instead of allocating.
+  // Members, so that their capacity carries over: a frame allocates nothing.
   std::vector<IRECT>& dirty = mFrameDirty;
   dirty.clear();
   auto poll = [&](IControl* c) {
@@ -410,8 +411,9 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_scale(cr, s, s);
 
-  // Design-space rectangles that the clip covers, to skip controls outside them.
-  std::vector<IRECT>& region = mFrameRegion;
+  // Design-space rectangles that the clip covers, to skip controls outside them
+  // (in the dirty list's storage, which is done with).
+  std::vector<IRECT>& region = dirty;
   region.clear();
   for (const IRECT& r : mChanged) region.push_back(r.GetScaled(1.f / s).GetPadded(1.f));
   auto touches = [&](const IRECT& r) {

@@ -24,6 +24,7 @@ class IGEditorDelegate;
 namespace igraphics {
 
 class FontStore;
+struct TextScratch;
 class PopupMenuView;
 class TextEntryView;
 class MessageBoxView;
@@ -326,10 +327,11 @@ private:
   int mTargetX = 0, mTargetY = 0;   // window pixel of the drawing target's origin
   std::vector<IRECT> mOverlayDirty; // design rectangles of overlays to redraw
   std::vector<IRECT> mChanged;      // window rectangles of the last frame
-  std::vector<IRECT> mFrameDirty;   // design rectangles polled dirty this frame
-  std::vector<IRECT> mFrameRegion;  // design rectangles the frame's clip covers
   bool mFullRedraw = true;
   int mLastDrawCount = 0;
+  // Scratch of DrawFrame and DrawText, reused by every frame.
+  std::vector<IRECT> mFrameDirty;
+  std::unique_ptr<TextScratch> mTextScratch;
 };
 
 // The graphics context for an editor of width x height design pixels; the
