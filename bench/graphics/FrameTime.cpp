@@ -1,5 +1,5 @@
 // Frame time of an editor the size of the plug-in's (542 x 606) with the real
-// reverb display and a body of knobs, at draw scales 1.0 and 2.0:
+// reverb display and the editor's controls, at draw scales 1.0 and 2.0:
 // - a frame while audio plays: the spectrum and its history move, a knob and
 //   the duck ring (another knob) are dirty;
 // - a full redraw (editor opened, resized or restyled): every layer stale;
@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/graphics/IBasicControls.h"
-#include "framework/graphics/ICaptionControl.h"
-#include "framework/graphics/IVKnobControl.h"
+#include "tests/editor/ControlSheet.h"
 #include "tests/editor/DisplayRig.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -33,44 +31,25 @@ constexpr int kFullFrames = 60;
 
 struct Editor {
   qmtest::DisplayRig rig;
-  std::vector<IControl*> knobs;
+  tallowmoor::controls::RingKnobControl* duck = nullptr;
+  IControl* knob = nullptr;
+  float duckLevel = 0.f;
   qmtest::WetSignal signal;
   int frame = 0;
 
-  explicit Editor(float scale) : rig(scale) {
-    IGraphics& g = *rig.graphics;
-    const IColor white(255, 250, 250, 250), dim(107, 250, 250, 250);
-    g.AttachControl(new IPanelControl(IRECT(0, 0, 542, 32), IColor(255, 17, 17, 17)));
-    g.AttachControl(new ITextControl(IRECT(28, 48, 378, 82), "QUILLMERE",
-                                     IText(25.f, white, "RobotoCondensed-Bold", EAlign::Near)));
-    const IVStyle style = DEFAULT_STYLE.WithShowLabel(false)
-                              .WithShowValue(false)
-                              .WithDrawFrame(false)
-                              .WithDrawShadows(false)
-                              .WithWidgetFrac(0.92f)
-                              .WithHideCursor(false)
-                              .WithColor(kBG, COLOR_TRANSPARENT)
-                              .WithColor(kFG, IColor(255, 19, 19, 19))
-                              .WithColor(kPR, IColor(255, 34, 34, 34))
-                              .WithColor(kFR, white)
-                              .WithColor(kX1, qmtest::kTestAccent);
-    const IText caption(12.5f, dim), label(13.5f, white);
-    const float xs[] = {64, 140, 302, 369.333f, 427.667f, 486};
-    for (int row = 0; row < 2; ++row) {
-      for (int i = 0; i < 6; ++i) {
-        const float x = xs[i], y = 324.f + 145.f * row;
-        const int p = (row * 6 + i) % qmtest::TestDelegate::kNumTestParams;
-        knobs.push_back(g.AttachControl(
-            new IVKnobControl(IRECT(x - 26, y - 26, x + 26, y + 26), p, "", style)));
-        g.AttachControl(new ICaptionControl(IRECT(x - 40, y + 52, x + 40, y + 66), p, caption,
-                                            COLOR_TRANSPARENT));
-        g.AttachControl(new ITextControl(IRECT(x - 50, y + 34, x + 50, y + 50), "LABEL", label));
-      }
-    }
+  // The editor's controls where the layout puts them, then the display over the
+  // stand-in that marks its place.
+  explicit Editor(float scale) : rig(scale, true, false) {
+    duck = qmtest::BuildControlSheet(rig.delegate, *rig.graphics);
+    duck->activityLevel = [this] { return duckLevel; };
+    rig.graphics->ForAllControls([this](IControl* c) {
+      if (c->GetRECT().Intersects(qmtest::kDisplayRect) && c->GetRECT().W() < 500.f) c->Hide(true);
+      if (!knob && dynamic_cast<tallowmoor::controls::RingKnobControl*>(c) && c != duck) knob = c;
+    });
+    rig.Attach();
     rig.now.lowGain = 4.0;
     rig.now.midGain = -6.0;
     rig.now.highGain = 3.0;
-    rig.delegate.SendCurrentParamValuesFromDelegate();
     for (int i = 0; i < kWarmFrames; ++i) Play(false);
   }
 
@@ -78,8 +57,8 @@ struct Editor {
   void Prepare() {
     rig.feed.Push(signal.Next(800));
     rig.clock += 16'666'667;
-    knobs[0]->SetValueFromDelegate(0.5 + 0.4 * std::sin(0.1 * frame));
-    knobs[7]->SetValueFromDelegate(0.5 + 0.4 * std::cos(0.13 * frame));
+    knob->SetValueFromDelegate(0.5 + 0.4 * std::sin(0.1 * frame));
+    duckLevel = static_cast<float>(0.5 + 0.4 * std::cos(0.13 * frame));
     ++frame;
   }
   void Play(bool full) {
@@ -175,7 +154,8 @@ int main(int argc, char** argv) {
     Row("analyser tick", scale, tick, nullptr);
     if (argc > 1) {
       e.rig.display->SetLayerCache(Cache::kOn);
-      e.Play(true);
+      // After a rescale the history rows come back two a frame.
+      for (int i = 0; i < 8; ++i) e.Play(true);
       const std::string path =
           std::string(argv[1]) + "/frame-" + std::to_string(static_cast<int>(scale * 10)) + ".png";
       e.rig.graphics->WritePNG(path.c_str());

@@ -96,10 +96,11 @@ struct DisplayRig {
   int64_t clock = 1'000'000'000;
   ReverbDisplayControl* display = nullptr;
 
-  explicit DisplayRig(float scale = 1.f, bool withFeed = true) {
+  // With attach false the display comes later, by Attach, over other controls.
+  explicit DisplayRig(float scale = 1.f, bool withFeed = true, bool attach = true) {
     graphics = MakeGraphics(delegate, 542, 606, scale);
     graphics->AttachPanelBackground(ig::IColor(255, 10, 10, 10));
-    Attach(withFeed);
+    if (attach) Attach(withFeed);
   }
   void Attach(bool withFeed = true) {
     ReverbDisplayControl::Callbacks forwarding{[this](int b) {
