@@ -2,6 +2,7 @@
 // reverb display and the editor's controls, at draw scales 1.0 and 2.0:
 // - a frame while audio plays: the spectrum and its history move, a knob and
 //   the duck ring (another knob) are dirty;
+// - a handle drag while playing: the snapshot moves on every frame;
 // - a full redraw (editor opened, resized or restyled): every layer stale;
 // each with the display's layers and plain (everything drawn directly every
 // frame), the ratio of the two cancelling the machine's noise; allocations per
@@ -82,7 +83,12 @@ Stats Summarise(std::vector<double> ms, size_t allocations) {
   return s;
 }
 
-Stats Measure(Editor& e, Cache cache, bool full, int frames) {
+// full: every layer stale, as after opening or a rescale; drag: the snapshot
+// moves every frame, as while a handle is dragged.
+enum class EFrame { kPlaying, kDrag, kFull };
+
+Stats Measure(Editor& e, Cache cache, EFrame kind, int frames) {
+  const bool full = kind == EFrame::kFull;
   e.rig.display->SetLayerCache(cache);
   e.Play(false);
   std::vector<double> ms;
@@ -91,6 +97,7 @@ Stats Measure(Editor& e, Cache cache, bool full, int frames) {
   for (int i = 0; i < frames; ++i) {
     // A full redraw finds every layer stale, as after opening or a rescale.
     if (full) e.rig.display->SetLayerCache(cache);
+    if (kind == EFrame::kDrag) e.rig.now.midGain = std::round(60.0 * std::sin(0.05 * i)) / 10.0;
     e.Prepare();
     const auto start = std::chrono::steady_clock::now();
     {
@@ -142,13 +149,17 @@ int main(int argc, char** argv) {
               "/frame");
   for (float scale : {1.f, 2.f}) {
     Editor e(scale);
-    const Stats playPlain = Measure(e, Cache::kOff, false, kPlayFrames);
-    const Stats play = Measure(e, Cache::kOn, false, kPlayFrames);
-    const Stats fullPlain = Measure(e, Cache::kOff, true, kFullFrames);
-    const Stats full = Measure(e, Cache::kOn, true, kFullFrames);
+    const Stats playPlain = Measure(e, Cache::kOff, EFrame::kPlaying, kPlayFrames);
+    const Stats play = Measure(e, Cache::kOn, EFrame::kPlaying, kPlayFrames);
+    const Stats dragPlain = Measure(e, Cache::kOff, EFrame::kDrag, kFullFrames);
+    const Stats drag = Measure(e, Cache::kOn, EFrame::kDrag, kFullFrames);
+    const Stats fullPlain = Measure(e, Cache::kOff, EFrame::kFull, kFullFrames);
+    const Stats full = Measure(e, Cache::kOn, EFrame::kFull, kFullFrames);
     const Stats tick = MeasureTick(e);
     Row("playing, plain", scale, playPlain, nullptr);
     Row("playing, layers", scale, play, &playPlain);
+    Row("handle drag, plain", scale, dragPlain, nullptr);
+    Row("handle drag, layers", scale, drag, &dragPlain);
     Row("full redraw, plain", scale, fullPlain, nullptr);
     Row("full redraw, layers", scale, full, &fullPlain);
     Row("analyser tick", scale, tick, nullptr);
