@@ -264,6 +264,10 @@ private:
   double mDryGain = 0.0;
   double mWetGain = 1.0;
   double mMixCoefficient = 1.0; // per-sample glide of both mix gains
+  // Set by a preparing OnReset, cleared by the first processed block with audio:
+  // values that changed in between (a state restored into a prepared instance)
+  // take effect without a glide.
+  bool mGainsJumpAtFirstBlock = false;
   TempoWatch mTempoWatch;
 
   // --- Screen scale, current preset and stored editor size [user-interface thread] ------
