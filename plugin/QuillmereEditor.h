@@ -37,3 +37,14 @@ std::pair<int, int> GetModelAndVariant(const Quillmere& plugin);
 void SelectVariant(Quillmere& plugin, int index);
 // Decay := seconds over the current row's 1 kHz decay time.
 void SetDecaySeconds(Quillmere& plugin, double seconds);
+
+// --- Bindings of the reverb display --------------------------------------------------
+// Stores the band the handles and the EQ section work on, and syncs the section at once.
+void SelectEqBand(Quillmere& plugin, int band);
+// Begin (end) edit of the band's frequency, then its gain.
+void BeginEqBandGesture(Quillmere& plugin, int band);
+void EndEqBandGesture(Quillmere& plugin, int band);
+// Inside the drag's gesture: both values to the host and to every control of them.
+void SetEqBandFromDisplay(Quillmere& plugin, int band, double frequencyHz, double gainDb);
+// Mid Q as its own gesture.
+void SetMidQ(Quillmere& plugin, double q);

@@ -7,6 +7,7 @@
 #include "editor/EditorStyles.h"
 #include "editor/ModelDropdownControl.h"
 #include "editor/PillToggleControl.h"
+#include "editor/ReverbDisplayControl.h"
 #include "editor/RingKnobControl.h"
 #include "editor/TypedCaptionControl.h"
 #include "editor/VariantButtonsControl.h"
@@ -25,6 +26,7 @@ constexpr float kUpperSectionY = 226.f;
 constexpr float kLowerSectionY = 371.f;
 constexpr float kLeftColumnX = 30.f;
 constexpr float kRightColumnX = 266.f;
+const ig::IRECT kDisplayRect(30, 112, 512, 242);
 const ig::IRECT kModelDropdownRect(30, 290, 228, 316);
 const ig::IRECT kVariantButtonsRect(30, 326, 240, 350);
 const ig::IRECT kTailInfoRect(30, 362, 240, 378);
@@ -47,8 +49,7 @@ constexpr bool kFromStart = false;
 
 void LayoutEditorBody(Quillmere& plugin, ig::IGraphics* graphics, const ig::IColor& accent,
                       const ig::IColor& white, const ig::IColor& dim) {
-  (void)white; // the styles carry white and dim
-  (void)dim;
+  (void)dim; // the styles carry it
   if (!graphics) return;
   const EditorTextStyles styles = MakeEditorTextStyles();
   const ig::IVStyle knob = MakeKnobStyle(accent);
@@ -64,7 +65,21 @@ void LayoutEditorBody(Quillmere& plugin, ig::IGraphics* graphics, const ig::ICol
   BodyBuilder add(*graphics, plugin.mBodyControls);
   Quillmere* p = &plugin;
 
-  // The reverb display (30, 112, 512, 242) comes first once it exists.
+  quillmere::editor::ReverbDisplayControl::Callbacks display;
+  display.onBandSelected = [p](int band) { SelectEqBand(*p, band); };
+  display.onBandDragBegin = [p](int band) { BeginEqBandGesture(*p, band); };
+  display.onBandDragEnd = [p](int band) { EndEqBandGesture(*p, band); };
+  display.onBandChanged = [p](int band, double hz, double db) {
+    SetEqBandFromDisplay(*p, band, hz, db);
+  };
+  display.onMidQChanged = [p](double q) { SetMidQ(*p, q); };
+  add.Add(new quillmere::editor::ReverbDisplayControl(
+      kDisplayRect, {accent, white, styles.displayA, styles.displayB, styles.displayC},
+      [p] { return p->MakeDisplaySnapshot(); }, std::move(display),
+      {[p](float* destination, int capacity) {
+         return p->ReadDisplaySamples(destination, capacity);
+       },
+       [p] { return p->GetSampleRate(); }}));
 
   // MODEL
   add.AddSectionHeader(kLeftColumnX, kUpperSectionY, "MODEL", styles.header);

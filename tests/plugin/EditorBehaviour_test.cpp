@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/PresetBarControl.h"
+#include "editor/ReverbDisplayGeometry.h"
 #include "editor/RingKnobControl.h"
 #include "editor/UpdatePillControl.h"
 #include "plugin/QuillmereEditor.h"
@@ -144,6 +145,39 @@ TEST_F(EditorBehaviourTest, AKnobDragAfterALoadShowsTheModifiedMark) {
     if (auto* b = dynamic_cast<tallowmoor::controls::PresetBarControl*>(g.GetControl(i))) bar = b;
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->IsDirty()) << "the bar redraws with the mark";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorBehaviourTest, ClickingTheLowHandleRebindsTheEqSection) {
+  ig::IGraphics& g = Open();
+  const quillmere::editor::DisplayPlot plot = quillmere::editor::MakeDisplayPlot(30, 112, 512, 242);
+  const quillmere::editor::HandleCentre low =
+      quillmere::editor::EqHandleCentre(plot, Plugin().MakeDisplaySnapshot(), 0);
+  g.OnMouseDown(static_cast<float>(low.x), static_cast<float>(low.y), {});
+  g.OnMouseUp(static_cast<float>(low.x), static_cast<float>(low.y), {});
+  EXPECT_EQ(Plugin().mSelectedEqBand, 0);
+  EXPECT_EQ(Plugin().mEqFreqKnob->GetParamIdx(), kParamLowFreq) << "at once, before any tick";
+  EXPECT_EQ(Plugin().mEqGainKnob->GetParamIdx(), kParamLowGain);
+  EXPECT_STREQ(Plugin().mEqBandLabel->GetStr(), "low shelf");
+  EXPECT_TRUE(Plugin().mEqQKnob->GetIgnoreMouse());
+}
+
+TEST(DisplaySnapshot, CarriesTheEffectiveValuesAndTheBandAsStored) {
+  PluginUnderTest instance;
+  Quillmere& plugin = *instance.plugin;
+  plugin.SetParameterAndInformHost(kParamMidGain, -4.5);
+  plugin.SetParameterAndInformHost(kParamPreDelay, 20.0);
+  plugin.mSelectedEqBand = 5;
+  const quillmere::editor::ReverbDisplayNow now = plugin.MakeDisplaySnapshot();
+  EXPECT_EQ(now.row, plugin.GetCurrentModelRow());
+  EXPECT_DOUBLE_EQ(now.decayMultiplier, plugin.GetEffectiveDecayMultiplier());
+  EXPECT_DOUBLE_EQ(now.preDelayMs, 20.0);
+  EXPECT_DOUBLE_EQ(now.midGain, -4.5);
+  EXPECT_DOUBLE_EQ(now.midQ, 1.0);
+  EXPECT_EQ(now.selectedBand, 5) << "not limited here";
 }
 
 } // namespace
