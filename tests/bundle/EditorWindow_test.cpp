@@ -250,6 +250,21 @@ TEST_P(EditorAtScaleTest, ShowsTheFrameAndBodyAtTheirRectangles) {
   EXPECT_GT(Brightest(px, mWidth, scale, 28, 568, 150, 590), 120) << "logo";
   EXPECT_GT(Brightest(px, mWidth, scale, 150, 571, 392, 587), 60) << "status line";
   EXPECT_LT(Brightest(px, mWidth, scale, 160, 48, 230, 82), 15) << "nothing right of the title";
+  // Every control draws inside its own rectangle.
+  const struct {
+    const char* what;
+    float l, t, r, b;
+    int atLeast;
+  } drawn[] = {
+      {"Bypass pill", 408, 47, 514, 77, 200},      {"reverb display", 30, 112, 512, 242, 150},
+      {"model drop-down", 30, 290, 228, 316, 200}, {"variant buttons", 30, 326, 240, 350, 150},
+      {"tail information", 30, 362, 240, 378, 80}, {"FREQ knob", 276, 298, 328, 350, 150},
+      {"SYNC pill", 80, 403, 142, 427, 150},       {"Decay knob", 38, 443, 90, 495, 150},
+      {"Mix caption", 446, 521, 526, 535, 80},     {"Release knob", 410, 456, 445, 490, 150},
+      {"Output knob", 468, 540, 538, 590, 150},    {"corner grip", 528, 592, 540, 604, 25},
+  };
+  for (const auto& d : drawn)
+    EXPECT_GE(Brightest(px, mWidth, scale, d.l, d.t, d.r, d.b), d.atLeast) << d.what;
   Close();
   EXPECT_EQ(mChildrenLeft, 0) << "the editor's window is gone";
 }
