@@ -16,6 +16,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "plugin/Quillmere.h"
 #include "plugin/QuillmereEditor.h"
+#include "tests/plugin/RealEditor.h"
 #include "tests/support/ScratchData.h"
 
 using Clock = std::chrono::steady_clock;
@@ -45,12 +46,7 @@ double OpenToFirstFrame(Quillmere& plugin, const std::string& resources, float s
   plugin.mEditorWidth = static_cast<int>(542 * scale + 0.5f);
   plugin.mEditorHeight = static_cast<int>(606 * scale + 0.5f);
   const Clock::time_point start = Clock::now();
-  plugin.mMakeGraphicsFunc = [&plugin, resources] {
-    ig::IGraphics* g = MakeEditorGraphics(plugin);
-    g->SetResourceFolder(resources);
-    return g;
-  };
-  plugin.OpenWindow(nullptr);
+  qmtest::OpenRealEditor(plugin, resources);
   plugin.GetUI()->DrawFrame(true);
   return Ms(Clock::now() - start);
 }
@@ -62,9 +58,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("qm-editor-bench-" + std::to_string(getpid()));
   qmtest::KeepPlugInDataUnder(scratch);
-  const char* build = std::getenv("QM_BUILD_DIR");
-  const std::string resources =
-      std::string(build ? build : "build") + "/Quillmere.vst3/Contents/Resources";
+  const std::string resources = qmtest::BundleResources();
   if (!std::filesystem::exists(resources + "/Roboto-Regular.ttf")) {
     std::fprintf(stderr, "no bundle resources at %s (set QM_BUILD_DIR)\n", resources.c_str());
     return 1;

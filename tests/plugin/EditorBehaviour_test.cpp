@@ -13,6 +13,7 @@
 #include "plugin/QuillmereEditor.h"
 #include "plugin/QuillmerePresets.h"
 #include "tests/plugin/PluginUnderTest.h"
+#include "tests/plugin/RealEditor.h"
 
 namespace ig = iplug::igraphics;
 using qmtest::PluginUnderTest;
@@ -30,20 +31,7 @@ int Brightest(const ig::IGraphics& g, int l, int t, int r, int b) {
 
 class EditorBehaviourTest : public testing::Test {
 protected:
-  ig::IGraphics& Open() {
-    Quillmere& plugin = Plugin();
-    const char* build = std::getenv("QM_BUILD_DIR");
-    const std::string resources =
-        std::string(build ? build : ".") + "/Quillmere.vst3/Contents/Resources";
-    plugin.mMakeGraphicsFunc = [&plugin, resources] {
-      ig::IGraphics* g = MakeEditorGraphics(plugin);
-      g->SetResourceFolder(resources);
-      return g;
-    };
-    plugin.mLayoutFunc = [&plugin](ig::IGraphics* g) { RunEditorLayout(plugin, g); };
-    plugin.OpenWindow(nullptr);
-    return *plugin.GetUI();
-  }
+  ig::IGraphics& Open() { return qmtest::OpenRealEditor(Plugin()); }
   Quillmere& Plugin() { return *instance.plugin; }
   bool InBody(const ig::IControl* c) const {
     for (const ig::IControl* b : instance.plugin->mBodyControls)

@@ -9,35 +9,26 @@
 #include "engine/ModelTable.h"
 #include "plugin/QuillmereEditor.h"
 #include "tests/plugin/PluginUnderTest.h"
+#include "tests/plugin/RealEditor.h"
 
 namespace ig = iplug::igraphics;
 using qmtest::PluginUnderTest;
 
 namespace {
 
-std::string BundleResources() {
-  const char* build = std::getenv("QM_BUILD_DIR");
-  return std::string(build ? build : ".") + "/Quillmere.vst3/Contents/Resources";
-}
+using qmtest::BundleResources;
 
 class EditorLayoutTest : public testing::Test {
 protected:
   // The real editor, with resources from the given folder.
   ig::IGraphics& Open(const std::string& resources = BundleResources()) {
-    Quillmere& plugin = *instance.plugin;
-    plugin.mMakeGraphicsFunc = [&plugin, resources] {
-      ig::IGraphics* g = MakeEditorGraphics(plugin);
-      g->SetResourceFolder(resources);
-      return g;
-    };
-    plugin.mLayoutFunc = [&plugin](ig::IGraphics* g) { RunEditorLayout(plugin, g); };
-    plugin.OpenWindow(nullptr);
-    return *plugin.GetUI();
+    return qmtest::OpenRealEditor(*instance.plugin, resources);
   }
   ig::ITextControl* Title() {
     return dynamic_cast<ig::ITextControl*>(instance.plugin->GetUI()->GetControlWithTag(0));
   }
-  template <typename T> T* Find() {
+  template <typename T>
+  T* Find() {
     ig::IGraphics& g = *instance.plugin->GetUI();
     for (int i = 0; i < g.NControls(); ++i)
       if (auto* c = dynamic_cast<T*>(g.GetControl(i))) return c;
