@@ -22,8 +22,6 @@ namespace quillmere::editor {
 
 namespace ig = iplug::igraphics;
 
-inline constexpr int kEditorWidth = 542;
-inline constexpr int kEditorHeight = 606;
 // Body y values sit below the preset bar.
 inline constexpr float kBodyTop = 32.f;
 // A row's first and last centre, between the rule and the body's right edge.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "editor/CornerScaleControl.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorStyles.h"
-#include "editor/CornerScaleControl.h"
 #include "editor/OutputKnobControl.h"
 #include "editor/PillToggleControl.h"
 #include "editor/PresetBarControl.h"
