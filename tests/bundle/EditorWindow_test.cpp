@@ -348,6 +348,18 @@ TEST_F(UpdatePillWindowTest, ACachedNewerVersionShowsThePillAndAClickOpensItsPag
   Close();
 }
 
+TEST_F(EditorWindowTest, BypassSetByTheHostDimsTheBodyButNotTheFrame) {
+  Instance().SetControllerValue(bundletest::kParamBypass, 1.0);
+  ASSERT_TRUE(Open());
+  const std::vector<Rgb> px = Capture();
+  if (px.empty()) GTEST_SKIP() << "the display is too small or shallow for the window";
+  // White at 0.32 over the body panel: about 94.
+  EXPECT_NEAR(Brightest(px, mWidth, 1.f, 30, 258, 170, 280), 94, 8) << "MODEL header";
+  EXPECT_GT(Brightest(px, mWidth, 1.f, 28, 48, 160, 82), 240) << "the title is not dimmed";
+  EXPECT_GT(Brightest(px, mWidth, 1.f, 408, 47, 514, 77), 240) << "nor the Bypass pill";
+  Close();
+}
+
 TEST_F(EditorWindowTest, HostResizingKeepsTheAspect) {
   ASSERT_TRUE(Open());
   ViewRect proposed(0, 0, 1000, 1000);
