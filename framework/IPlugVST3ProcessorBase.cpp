@@ -21,6 +21,12 @@ constexpr int kDefaultScratchFrames = 512;
 constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1536000.0;
 
+// Prefetch calls are computed ahead of playback, not against its clock: like an
+// export, they can wait for the work they need.
+bool IsOfflineMode(int32 processMode) {
+  return processMode == kOffline || processMode == kPrefetch;
+}
+
 SpeakerArrangement ArrangementFor(int channels) {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
 }
@@ -109,7 +115,7 @@ tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup) {
   if (frames != mScratchFrames && !AllocateScratch(frames)) return kOutOfMemory;
   SetSampleRate(setup.sampleRate);
   SetBlockSize(frames);
-  SetRenderingOffline(setup.processMode == kOffline);
+  SetRenderingOffline(IsOfflineMode(setup.processMode));
   try {
     OnReset();
   } catch (...) {
@@ -156,6 +162,9 @@ void IPlugVST3ProcessorBase::ApplyProcessContext(const ProcessContext& context) 
 }
 
 tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
+  // Hosts say offline per call (an export faster than real time) even when they set
+  // processing up for real time; this call's word holds until the next one.
+  SetRenderingOffline(IsOfflineMode(data.processMode));
   if (data.inputParameterChanges) ApplyParameterChanges(*data.inputParameterChanges);
   if (data.processContext) ApplyProcessContext(*data.processContext);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -13,6 +14,7 @@ struct HandlerCall {
   Steinberg::Vst::ParamID id = 0;
   double value = 0.0;
   Steinberg::int32 flags = 0;
+  std::thread::id thread = std::this_thread::get_id(); // the plug-in's calling thread
 };
 
 // Records gestures, edits and restart requests, as a DAW would see them.
@@ -24,6 +26,8 @@ public:
   void Clear();
   // Edits begun and not yet ended: a well-behaved plug-in ends every gesture.
   int OpenGestures() const;
+  // restartComponent calls whose flags include all of `flags`.
+  int RestartRequests(Steinberg::int32 flags) const;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }

@@ -4,8 +4,9 @@
 // see the deadlines a DAW gives them; CPU is counted over every thread of the
 // process. Each block's wall-clock time on the audio thread gives its 99.9th
 // percentile and the worst block. Windows are 5 s or longer: the largest tail
-// partitions run a job every 0.7 s, so shorter windows hold too few of them.
-// Usage: bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0] [block or 0]
+// partitions run a job every 0.7 s, so shorter windows hold too few of them. A
+// second table times whole calls at large host blocks. Usage:
+// bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0 | large] [block or 0]
 
 #include <pthread.h>
 #include <sched.h>
@@ -146,6 +147,17 @@ public:
     return TimeBlock([this] { mRig.Block(); });
   }
 
+  // One host block, timed, and whether the sounding slot's tail dropped out in it.
+  BlockTime TimedBlock(bool& dropout) {
+    const ReverbEngine& engine = mRig.Plug().GetReverbEngine();
+    const ImpulseSlot* slot = engine.GetCurrentSlot();
+    const uint64_t owed = slot ? slot->convolver.OwedFrames() : 0;
+    const BlockTime t = Block();
+    const ImpulseSlot* after = engine.GetCurrentSlot();
+    dropout = after == slot && after && after->convolver.OwedFrames() > owed;
+    return t;
+  }
+
   Run Steady(double seconds) {
     return PacedSteady(mRate, mBlock, seconds, mWarm, [this] { return Block(); });
   }
@@ -211,6 +223,44 @@ private:
   std::vector<float> mIn, mLeft, mRight;
 };
 
+// Host blocks past the tail's slack: each call's tail needs blocks finished from
+// its own input, which the audio thread waits for within the call.
+void LargeBlocks(int calls) {
+  constexpr double kRate = 48000.0;
+  std::printf(
+      "\nLongest response at large host blocks, %.0f Hz, real-time pacing, %d calls each: the "
+      "audio\nthread's wall time per call (waits for its tail included) against the block's "
+      "duration\n\n",
+      kRate, calls);
+  std::printf("%6s | %9s %9s %9s %8s | %9s | %5s\n", "block", "mean us", "p99 us", "max us",
+              "max %", "cpu us", "drops");
+  for (int block : {4096, 8192}) {
+    PluginRun plugin(kRate, block, kResponses[0]);
+    Pacer pacer(kRate, block);
+    for (int b = 0; b < BlocksIn(kRate, block, kWarmUpSeconds); ++b) {
+      plugin.Block();
+      pacer.Wait();
+    }
+    std::vector<double> wall;
+    double cpu = 0.0;
+    int drops = 0;
+    for (int b = 0; b < calls; ++b) {
+      bool dropout = false;
+      const BlockTime t = plugin.TimedBlock(dropout);
+      wall.push_back(t.wall);
+      cpu += t.cpu;
+      drops += dropout;
+      pacer.Wait();
+    }
+    double mean = 0.0;
+    for (double w : wall) mean += w / calls;
+    const double p99 = qmbench::Percentile(wall, 0.99);
+    std::printf("%6d | %9.1f %9.1f %9.1f %7.2f%% | %9.1f | %5d\n", block, 1e6 * mean, 1e6 * p99,
+                1e6 * wall.back(), 100.0 * wall.back() / (block / kRate), 1e6 * cpu / calls, drops);
+    std::fflush(stdout);
+  }
+}
+
 void KeepAtHome() {
   qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-plugin");
 }
@@ -220,10 +270,12 @@ void KeepAtHome() {
 int main(int argc, char** argv) {
   constexpr double kMinWindow = 5.0;
   const double seconds = argc > 1 ? std::max(kMinWindow, std::atof(argv[1])) : kMinWindow;
-  const double onlyRate = argc > 2 ? std::atof(argv[2]) : 0.0;
+  const double onlyRate = argc > 2 ? std::atof(argv[2]) : 0.0; // "large" reads as 0
   const int onlyBlock = argc > 3 ? std::atoi(argv[3]) : 0;
   constexpr int kRounds = 3; // plug-in and convolver measured in turn
   KeepAtHome();
+  // Argument 2 "large": only the large-block table.
+  const bool largeOnly = argc > 2 && std::string(argv[2]) == "large";
   // A host runs its audio thread in a real-time class where it may; so does this
   // one (the tail workers follow it), or says that it could not.
   constexpr int kAudioPriority = 70;
@@ -232,6 +284,10 @@ int main(int argc, char** argv) {
   const bool realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
   std::printf("audio thread: %s\n",
               realtime ? "SCHED_FIFO 70" : "normal class (SCHED_FIFO refused)");
+  if (largeOnly) {
+    LargeBlocks(static_cast<int>(60 * seconds));
+    return 0;
+  }
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
       "rounds of %.1f s each, load %.1f\n",
@@ -296,5 +352,6 @@ int main(int argc, char** argv) {
   }
   std::printf("\np99.9 and worst: the largest over the rounds. Load at the end %.1f.\n",
               qmbench::LoadAverage());
+  LargeBlocks(static_cast<int>(60 * seconds));
   return 0;
 }

@@ -36,7 +36,9 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
                                                    : 1.f),
     mResourceFolder(DefaultResourceFolder()),
     mFonts(std::make_unique<FontStore>()),
-    mTextScratch(std::make_unique<TextScratch>()) {}
+    mTextScratch(std::make_unique<TextScratch>()) {
+  mOpenLayers.reserve(4); // starting a layer inside Draw allocates nothing
+}
 
 IGraphics::~IGraphics() {
   mPopup.reset();
@@ -193,9 +195,27 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID) {
   return mFonts->Load(fontID, path);
 }
 
+namespace {
+
+// librsvg registers its types with GLib once per process and cannot register them
+// again: when a host unloads our module (and librsvg with it) and loads it again,
+// the next SVG would abort the host. Once used, librsvg stays loaded.
+void KeepRsvgLoaded() {
+  static const bool kept = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&rsvg_handle_new_from_file), &info) && info.dli_fname)
+      dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return true;
+  }();
+  (void)kept;
+}
+
+} // namespace
+
 ISVG IGraphics::LoadSVG(const char* fileNameOrResID, const char* units, float dpi) {
   std::string path;
   if (!ResolveResource(mResourceFolder, fileNameOrResID, path)) return ISVG();
+  KeepRsvgLoaded();
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
   if (!handle) {
@@ -330,13 +350,7 @@ void IGraphics::EnsureSurface() {
   if (mSurface) cairo_surface_destroy(mSurface);
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   mCairo = cairo_create(mSurface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Unhinted outlines keep text the same shape at every draw scale.
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(mCairo, options);
-  cairo_font_options_destroy(options);
+  SetTextOptions(mCairo);
   mFullRedraw = true;
 }
 
@@ -344,6 +358,7 @@ void IGraphics::DrawControl(IControl& c) {
   cairo_save(mCairo);
   cairo_new_path(mCairo);
   c.Draw(*this);
+  EndOpenLayers();
   cairo_restore(mCairo);
   cairo_new_path(mCairo);
   ++mLastDrawCount;

@@ -78,6 +78,32 @@ TEST(Vst3Processor, ZeroFramesStillReachesTheBlockAndAppliesQueues) {
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.5);
 }
 
+// Hosts export faster than real time saying so only in each call, after a set-up
+// for real time; every call's own word holds, in either direction.
+TEST(Vst3Processor, TheOfflineFlagFollowsEveryCallsProcessMode) {
+  struct Case {
+    int32 setupMode;
+    std::vector<int32> callModes;
+    std::vector<bool> offline;
+  };
+  const Case cases[] = {
+      {kRealtime, {kOffline, kOffline, kRealtime, kPrefetch, kRealtime}, {1, 1, 0, 1, 0}},
+      {kOffline, {kRealtime, kOffline}, {0, 1}},
+      {kPrefetch, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Plug plug;
+    ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 64, false, 48000.0, c.setupMode));
+    EXPECT_EQ(plug->GetRenderingOffline(), c.setupMode != kRealtime) << "set-up " << c.setupMode;
+    ProcessRig rig(2, 2, 64, false);
+    for (size_t k = 0; k < c.callModes.size(); ++k) {
+      rig.Data().processMode = c.callModes[k];
+      ASSERT_EQ(plug->process(rig.data), kResultOk);
+      EXPECT_EQ(plug->lastOffline, c.offline[k]) << "set-up " << c.setupMode << ", call " << k;
+    }
+  }
+}
+
 TEST(Vst3Processor, QueuesApplyTheirLastPointBeforeTheBlock) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 256, false));
