@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "dsp/ImpulseBuffer.h"
 #include "dsp/SpanConvolver.h"
@@ -115,10 +116,14 @@ void ReverbEngine::DrainRetiredSlots() {
 
 void ReverbEngine::ImpulseBuilderThreadProc() {
   FlushDenormalsOnThisThread();
+  // After a failed build the next try waits one full wake interval, however often
+  // the semaphore is released meanwhile.
+  auto retryAfter = std::chrono::steady_clock::time_point::min();
   while (!mBuilderStop.load()) {
     (void)mBuilderSemaphore.try_acquire_for(kBuilderWakeInterval);
     DrainRetiredSlots();
     if (mBuilderStop.load()) break;
+    if (std::chrono::steady_clock::now() < retryAfter) continue;
 
     const uint64_t request = mRequest.load(std::memory_order_acquire);
     const auto row = static_cast<int32_t>(request >> 32);
@@ -132,10 +137,18 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
       continue;
     }
     const bool continuation = !force && row == mBuiltRow;
-    ImpulseSlot* slot = BuildImpulseSlot(row, decay, continuation);
-    mBuiltRow = row;
-    mBuiltDecay = decay;
-    mPending.store(slot, std::memory_order_release);
+    try {
+      ImpulseSlot* slot = BuildImpulseSlot(row, decay, continuation);
+      mBuiltRow = row;
+      mBuiltDecay = decay;
+      mPending.store(slot, std::memory_order_release);
+    } catch (...) {
+      // Out of memory or no thread for the tail: an exception must never reach the
+      // host. The engine keeps sounding what it has; the request stays pending.
+      if (force) mForceRebuild.store(true, std::memory_order_release);
+      mFailedBuilds.fetch_add(1, std::memory_order_relaxed);
+      retryAfter = std::chrono::steady_clock::now() + kBuilderWakeInterval;
+    }
   }
   DrainRetiredSlots();
 }
@@ -143,7 +156,8 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
 ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool continuation) {
   if (mBuildObserver) mBuildObserver(row, static_cast<float>(decay), continuation);
 
-  auto* slot = new ImpulseSlot;
+  // Owned here until it is complete, so a build that throws leaks nothing.
+  auto slot = std::make_unique<ImpulseSlot>();
   slot->row = row;
   slot->decay = decay;
 
@@ -156,7 +170,7 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
     ComputeHistoryCarry(buffer, end, slot->length, slot->carryLeft, slot->carryRight);
     slot->startPosition = slot->position = end;
   }
-  return slot;
+  return slot.release();
 }
 
 void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,

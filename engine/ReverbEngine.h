@@ -59,7 +59,8 @@ public:
   // Set by the chain before every Process call.
   bool mRenderingOffline = false;
 
-  // Test seam: called on the building thread before each slot is built.
+  // Test seam: called on the building thread before each slot is built; what it
+  // throws stands for a build that fails.
   std::function<void(int32_t row, float decay, bool continuation)> mBuildObserver;
 
   // [any thread] Introspection for tests and the display.
@@ -69,6 +70,11 @@ public:
   int CountSoundingSlots() const noexcept { return (mCurrent ? 1 : 0) + (mOutgoing ? 1 : 0); }
   bool HasPrimingSlot() const noexcept { return mPriming != nullptr; }
   const ImpulseSlot* GetCurrentSlot() const noexcept { return mCurrent; }
+  // [any thread] Builds the builder thread abandoned on an exception (out of memory,
+  // no tail worker); each leaves the request pending for a later wake-up.
+  uint32_t GetFailedBuildCount() const noexcept {
+    return mFailedBuilds.load(std::memory_order_relaxed);
+  }
 
   static constexpr int32_t kTailBlockLength = 2048;
   static constexpr int32_t kHeadMaxFft = 1024;
@@ -147,6 +153,9 @@ private:
 
   // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans.
   SpanConvolver mCarryConvolver;
+
+  // Written by the builder, read by any thread.
+  std::atomic<uint32_t> mFailedBuilds{0};
 
   // Builder side: what was built last.
   int32_t mBuiltRow = 0;
