@@ -1,10 +1,10 @@
 #include "dsp/SpanConvolver.h"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 
 #include "dsp/ImpulseBuffer.h"
+#include "dsp/PowerOfTwo.h"
 #include "dsp/SplitFft.h"
 
 namespace {
@@ -44,7 +44,7 @@ void SpanConvolver::Convolve(const float* signal, long signalLength, const Impul
   if (count <= 0 || signalLength <= 0 || taps <= 0) return;
 
   const long resultLength = signalLength + taps - 1;
-  const long size = static_cast<long>(std::bit_ceil(static_cast<unsigned long>(resultLength)));
+  const long size = PowerOfTwoAtLeast(resultLength);
   Plan(size);
   const long bins = size / 2 + 1;
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dsp/ImpulseBuffer.h"
+#include "dsp/PowerOfTwo.h"
 #include "dsp/SpanConvolver.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
-
-uint64_t NextPowerOfTwo(uint64_t value) { return std::bit_ceil(std::max<uint64_t>(value, 1)); }
 
 } // namespace
 
@@ -51,7 +50,7 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
 
   const auto historyNeed = static_cast<uint64_t>(static_cast<double>(MaxTailSamples(sampleRate)) +
                                                  kHistorySpareSeconds * sampleRate);
-  const uint64_t historySize = NextPowerOfTwo(historyNeed);
+  const uint64_t historySize = PowerOfTwoAtLeast(historyNeed);
   mHistory.assign(historySize, 0.0f);
   mHistoryMask = historySize - 1;
   mWritePosition.store(0, std::memory_order_release);

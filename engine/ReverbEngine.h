@@ -84,8 +84,11 @@ public:
   static constexpr double kHistorySpareSeconds = 8.0;
   // Longest fade of a slot that has to go at once.
   static constexpr int32_t kQuickFadeSamples = 256;
+  // Length of every slot convolver's zero-latency head: twice the tail block
+  // (ThreadedConvolver computes the first 2 x blockLength samples on the audio thread).
+  static constexpr int32_t kHeadLength = 2 * kTailBlockLength;
   // Samples of silence a ringing-out slot gets beyond its length (the head size).
-  static constexpr int32_t kRingOutExtra = 4096;
+  static constexpr int32_t kRingOutExtra = kHeadLength;
 
 private:
   friend class ReverbEngineTestAccess;
