@@ -259,9 +259,7 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void KeepAtHome() {
-  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-plugin");
-}
+void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 } // namespace
 

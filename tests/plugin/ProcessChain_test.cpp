@@ -29,15 +29,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr double kMinusThreeDb = 0.7071067811865476;
 
-void KeepAtHome() {
-  static const bool done = [] {
-    const auto root =
-        std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
-    qmtest::KeepPlugInDataUnder(root);
-    return true;
-  }();
-  (void)done;
-}
+void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 struct Release {
   void operator()(Quillmere* plug) const { plug->release(); }
