@@ -1,9 +1,9 @@
 // Interface ids the SDK declares in headers but defines in no source it ships,
-// defined once here for the framework and its editor side.
+// defined once here for the framework and its editor side. The host library defines
+// the same set; each file holds nothing else, so a test linking both takes whichever
+// comes first.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-
-#include "framework/IReaperHostApplication.h"
 
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
@@ -15,7 +15,3 @@ DEF_CLASS_IID(IEventHandler)
 DEF_CLASS_IID(ITimerHandler)
 } // namespace Linux
 } // namespace Steinberg
-
-namespace iplug {
-DEF_CLASS_IID(IReaperHostApplication)
-} // namespace iplug

@@ -1,7 +1,7 @@
-// Interface ids that no SDK source defines.
+// Interface ids that no SDK source defines. The framework defines the same set; each
+// file holds nothing else, so a binary linking both takes whichever comes first.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-#include "host/ReaperHost.h"
 
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
@@ -13,7 +13,3 @@ DEF_CLASS_IID(IEventHandler)
 DEF_CLASS_IID(ITimerHandler)
 } // namespace Linux
 } // namespace Steinberg
-
-namespace qmhost {
-DEF_CLASS_IID(IReaperHostApplication)
-} // namespace qmhost

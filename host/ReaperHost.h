@@ -1,6 +1,9 @@
 #pragma once
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pluginterfaces/base/funknown.h"
 
@@ -23,9 +26,16 @@ DECLARE_CLASS_IID(IReaperHostApplication, 0x79655E36, 0x77EE4267, 0xA573FEF7, 0x
 // One track as the stand-in REAPER shows it to the plug-in.
 struct ReaperTrack {
   std::string name;
-  int number = 1;
+  double number = 1; // REAPER answers a double; a misbehaving one may not be whole
   // 0xRRGGBB, or -1 for a track without its own colour.
   int colour = -1;
+};
+
+// What a misbehaving REAPER may do, for tests: a failing name call, a custom-colour
+// value of its own instead of the one `colour` gives.
+struct ReaperQuirks {
+  bool nameCallFails = false;
+  std::optional<double> customColourValue;
 };
 
 // A stand-in for REAPER's extension that answers the track name, number and
@@ -46,16 +56,30 @@ public:
   // How often the plug-in asked for functions and for its track.
   int ApiLookups() const { return mApiLookups.load(); }
   int ParentLookups() const { return mParentLookups.load(); }
-  const ReaperTrack& Track() const { return mTrack; }
+  // The API function names asked for, in order.
+  std::vector<std::string> RequestedApis() const;
+  Steinberg::uint32 References() const { return mRefs.load(); }
+  const ReaperTrack& Track() const { return mAnswer.track; }
+  // [main thread, between the plug-in's calls] Changes what the stand-in answers.
+  void SetTrack(const ReaperTrack& track) { mAnswer.track = track; }
+  void SetQuirks(const ReaperQuirks& quirks) { mAnswer.quirks = quirks; }
 
   // REAPER's native colour on this stand-in: 0x00BBGGRR, as REAPER stores it on Windows.
   static int ColorToNative(int rgb);
 
+  // What the plug-in's track pointer points at.
+  struct Answer {
+    ReaperTrack track;
+    ReaperQuirks quirks;
+  };
+
 private:
-  ReaperTrack mTrack;
+  Answer mAnswer;
   std::atomic<Steinberg::uint32> mRefs{1};
   std::atomic<int> mApiLookups{0};
   std::atomic<int> mParentLookups{0};
+  mutable std::mutex mMutex;
+  std::vector<std::string> mRequested;
 };
 
 // "NAME:NUMBER:RRGGBB" (the colour may be "none"); false when malformed.
