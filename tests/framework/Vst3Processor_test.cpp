@@ -5,7 +5,7 @@
 #include <new>
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/framework/TestPlug.h"
 #include "host/ParameterChanges.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/plugin/QuillmereTestSetup.h"
 #include "host/ByteStream.h"
 #include "host/HostContext.h"

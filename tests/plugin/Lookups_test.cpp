@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/plugin/QuillmereTestSetup.h"
 #include "host/ComponentHandler.h"
 #include "tests/support/HandlerEvents.h"
