@@ -25,8 +25,7 @@ std::vector<PartitionLayout> GrowingLayout(int block, int largest, int length) {
 ConvolutionEngine::ConvolutionEngine() { mQueue.Prepare(kQueuedBlocks * mBlock); }
 
 int ConvolutionEngine::SetImpulse(const ImpulseBuffer* impulse, int fftSize,
-                                  int impulseSampleOffset, int maxImpulseSize,
-                                  bool /*forceBruteForce*/) {
+                                  int impulseSampleOffset, int maxImpulseSize) {
   if (fftSize <= 0) fftSize = kDefaultFftSize;
   mBlock = std::max(PowerOfTwoAtMost(fftSize / 2), kSmallestBlock);
 
@@ -54,8 +53,8 @@ void ConvolutionEngine::Reset() noexcept {
   mStaged = 0;
 }
 
-int ConvolutionEngine::Add(const float* const* buffers, int n, int /*channels*/) noexcept {
-  if (!buffers || !buffers[0] || n <= 0) return 0;
+int ConvolutionEngine::Add(const float* const* buffers, int n, int channels) noexcept {
+  if (!buffers || channels < 1 || !buffers[0] || n <= 0) return 0;
   const float* x = buffers[0];
   int taken = 0;
   while (taken < n) {

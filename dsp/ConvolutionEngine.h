@@ -22,11 +22,11 @@ public:
 
   // Convolves with samples [impulseSampleOffset, +maxImpulseSize) of the impulse
   // (maxImpulseSize 0: to the end). fftSize: twice the block length, a power of
-  // two (others are rounded down, -1 means 4096). There is no brute-force mode;
-  // forceBruteForce is accepted and ignored. Returns the impulse length used.
+  // two (others are rounded down, -1 means 4096). Always partitioned FFTs: there
+  // is no brute-force mode. Returns the impulse length used.
   // [building thread] allocates, plans FFTs
   int SetImpulse(const ImpulseBuffer* impulse, int fftSize = -1, int impulseSampleOffset = 0,
-                 int maxImpulseSize = 0, bool forceBruteForce = false);
+                 int maxImpulseSize = 0);
 
   // Caps the partition growth (the block length for a plain uniform partition).
   // Takes effect at the next SetImpulse. [building thread]
@@ -37,8 +37,9 @@ public:
 
   // Takes n samples of mono input: buffers holds `channels` pointers that all
   // show the same samples (a mono input feeding each impulse channel); only
-  // buffers[0] is read. Returns the samples taken: fewer than n only when four
-  // blocks of output wait untaken. [processing thread] no allocation
+  // buffers[0] is read, and nothing when channels is below 1. Returns the samples
+  // taken: fewer than n only when four blocks of output wait untaken.
+  // [processing thread] no allocation
   int Add(const float* const* buffers, int n, int channels) noexcept;
   // Output frames ready (want is accepted for the familiar call shape).
   int Avail(int want) const noexcept;

@@ -20,8 +20,7 @@ std::vector<PartitionLayout> DoublingLayout(int largest, int length) {
 } // namespace
 
 int ConvolutionEngineDiv::SetImpulse(const ImpulseBuffer* impulse, int maxFftSize,
-                                     int knownBlockSize, int maxImpulseSize, int impulseOffset,
-                                     int /*latencyAllowed*/) {
+                                     int knownBlockSize, int maxImpulseSize, int impulseOffset) {
   if (maxFftSize <= 0) maxFftSize = kDefaultMaxFft;
   const int largest = std::max(PowerOfTwoAtMost(maxFftSize / 2), kSmallestPartition);
 
@@ -53,8 +52,8 @@ void ConvolutionEngineDiv::Reset() noexcept {
   mQueue.Reset();
 }
 
-int ConvolutionEngineDiv::Add(const float* const* buffers, int n, int /*channels*/) noexcept {
-  if (!buffers || !buffers[0] || n <= 0) return 0;
+int ConvolutionEngineDiv::Add(const float* const* buffers, int n, int channels) noexcept {
+  if (!buffers || channels < 1 || !buffers[0] || n <= 0) return 0;
   const float* x = buffers[0];
   int taken = 0;
   while (taken < n) {

@@ -21,18 +21,18 @@ public:
   // Convolves with samples [impulseOffset, +maxImpulseSize) of the impulse
   // (maxImpulseSize 0: to the end). maxFftSize: largest FFT, at least 128
   // (-1 means 512). knownBlockSize: the most frames the caller adds before
-  // taking them (0 or less: kDefaultQueue). The engine never adds latency, so
-  // latencyAllowed is accepted and ignored. Returns the impulse length used.
-  // [building thread] allocates, plans FFTs
+  // taking them (0 or less: kDefaultQueue). The engine never adds latency.
+  // Returns the impulse length used. [building thread] allocates, plans FFTs
   int SetImpulse(const ImpulseBuffer* impulse, int maxFftSize = -1, int knownBlockSize = -1,
-                 int maxImpulseSize = 0, int impulseOffset = 0, int latencyAllowed = 0);
+                 int maxImpulseSize = 0, int impulseOffset = 0);
 
   // Forgets all input and output. [processing thread] no allocation
   void Reset() noexcept;
 
   // Takes n samples of mono input: buffers holds `channels` pointers that all
-  // show the same samples; only buffers[0] is read. Returns the samples taken:
-  // fewer than n only when the untaken output would exceed the queue.
+  // show the same samples; only buffers[0] is read, and nothing when channels is
+  // below 1. Returns the samples taken: fewer than n only when the untaken output
+  // would exceed the queue.
   // [processing thread] no allocation
   int Add(const float* const* buffers, int n, int channels) noexcept;
   int Avail(int want) const noexcept;

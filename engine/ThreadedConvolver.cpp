@@ -68,13 +68,13 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
 
   ImpulseBuffer part;
   CopyStretch(impulse, 0, std::min(mHeadLength, length), part);
-  mHead.SetImpulse(&part, headMaxFft / 2, 0, 0, 0, 0);
+  mHead.SetImpulse(&part, headMaxFft / 2, 0, 0, 0);
   mPieceLength = std::clamp(hostBlockSize, kMinPiece, mHead.QueueCapacity());
 
   mHasTail = length > mHeadLength;
   if (mHasTail) {
     CopyStretch(impulse, mHeadLength, length - mHeadLength, part);
-    mTail.SetImpulse(&part, 2 * mBlockLength, 0, 0, false);
+    mTail.SetImpulse(&part, 2 * mBlockLength, 0, 0);
     mTail.Add(nullptr, 0, 2);
   } else {
     mTail.SetImpulse(nullptr); // lets go of a previous impulse's spectra

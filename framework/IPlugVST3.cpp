@@ -384,7 +384,7 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name) {
   if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !HasUI()) return nullptr;
   IdleTickIfNoTimer();
-  return CreateEditorView(*this);
+  return CreateView();
 }
 
 // --- IMidiMapping -------------------------------------------------------------------------

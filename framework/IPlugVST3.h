@@ -106,6 +106,8 @@ public:
                                                    Steinberg::Vst::ParamValue value) override;
   Steinberg::tresult PLUGIN_API
   setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  // The editor's view from CreateView; null while the plug-in has no editor to show,
+  // so that hosts offer their own parameter view instead.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // --- IMidiMapping: no MIDI ------------------------------------------------------------

@@ -5,9 +5,7 @@
 namespace iplug {
 
 IPluginBase::IPluginBase(const Config& config)
-  : IGEditorDelegate(std::max(config.nParams, 0)),
-    mConfig(config),
-    mNPresets(std::max(config.nPresets, 0)) {
+  : mConfig(config), mNPresets(std::max(config.nPresets, 0)) {
   for (int i = 0; i < std::max(config.nParams, 0); ++i)
     mParams.push_back(std::make_unique<IParam>());
   mPresetSlots.resize(static_cast<size_t>(mNPresets));

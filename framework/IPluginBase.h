@@ -9,11 +9,13 @@
 #include "framework/IPlugConfig.h"
 #include "framework/IPlugParameter.h"
 #include "framework/IPlugStructs.h"
-#include "framework/graphics/IGEditorDelegate.h"
+#include "framework/IEditorDelegate.h"
 
 namespace iplug {
 
-class IPluginBase : public IGEditorDelegate {
+// The editor delegate is a virtual base: a plug-in class with an editor also
+// derives from the graphics delegate, and both share this one.
+class IPluginBase : public virtual IEditorDelegate {
 public:
   explicit IPluginBase(const Config& config);
   ~IPluginBase() override;

@@ -1,5 +1,6 @@
 #pragma once
-// The plug-in class: at once the VST3 audio processor and edit controller.
+// The plug-in class: at once the VST3 audio processor and edit controller, and
+// the one place where the host side of the framework meets its editor side.
 
 #include <atomic>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "framework/IPlugVST3.h"
 #include "framework/IReaperHostApplication.h"
+#include "framework/graphics/IGEditorDelegate.h"
 #include "plugin/OutputGuard.h"
 #include "updates/UpdateCheck.h"
 #include "updates/UpdateCheckWorker.h"
@@ -67,7 +69,7 @@ std::vector<int> GetModelRows(int model);
 // The Output parameter's text: "0.0 dB" near zero, else signed with one decimal.
 void FormatOutputDb(double value, std::string& text);
 
-class Quillmere final : public iplug::IPlugVST3 {
+class Quillmere final : public iplug::IPlugVST3, public iplug::IGEditorDelegate {
 public:
   explicit Quillmere(const iplug::InstanceInfo& info);
   ~Quillmere() override;

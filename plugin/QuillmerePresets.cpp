@@ -2,7 +2,6 @@
 // thread. Failures are reported in message boxes of the open editor.
 #include "plugin/QuillmerePresets.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -52,11 +51,7 @@ std::string TrimmedName(const std::string& name) {
 
 std::vector<PresetRecord> MakeFactoryPresets() {
   // The plug-in ships no factory presets; the list and its uses stay in place.
-  std::vector<PresetRecord> presets;
-  if (presets.size() > 1)
-    std::sort(presets.begin(), presets.end(),
-              [](const PresetRecord& a, const PresetRecord& b) { return a.name < b.name; });
-  return presets;
+  return {};
 }
 
 const std::vector<PresetRecord>& FactoryPresets() {

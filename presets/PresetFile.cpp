@@ -6,6 +6,7 @@
 #include "presets/Utf8Paths.h"
 
 #include <fstream>
+#include <algorithm>
 #include <istream>
 #include <sstream>
 
@@ -57,10 +58,16 @@ std::string NoStateMessage(std::string_view fileName) {
 }
 
 // Reads at most limit + 1 bytes, so a caller can tell a file that is too large.
+// In chunks: a preset is a few kilobytes, and a folder listing reads every one.
 std::string ReadAtMost(std::istream& input, std::size_t limit) {
-  std::string bytes(limit + 1, '\0');
-  input.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(input.gcount()));
+  constexpr std::size_t kChunk = 16384;
+  std::string bytes;
+  while (input && bytes.size() <= limit) {
+    const std::size_t done = bytes.size();
+    bytes.resize(std::min(done + kChunk, limit + 1));
+    input.read(bytes.data() + done, static_cast<std::streamsize>(bytes.size() - done));
+    bytes.resize(done + static_cast<std::size_t>(input.gcount()));
+  }
   return bytes;
 }
 
@@ -113,13 +120,18 @@ bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetReco
 
 bool ReadPresetFile(const PresetFormat& format, const std::filesystem::path& path,
                     PresetRecord& record, std::string& error) {
-  const std::string fileName = PathToUtf8(path.filename());
-
   // Only regular files are opened: a pipe or device named like a preset would
   // block or never end.
   std::error_code status;
+  return ReadPresetFileOfType(format, path, std::filesystem::is_regular_file(path, status), record,
+                              error);
+}
+
+bool ReadPresetFileOfType(const PresetFormat& format, const std::filesystem::path& path,
+                          bool isRegularFile, PresetRecord& record, std::string& error) {
+  const std::string fileName = PathToUtf8(path.filename());
   std::ifstream file;
-  if (std::filesystem::is_regular_file(path, status)) file.open(path, std::ios::binary);
+  if (isRegularFile) file.open(path, std::ios::binary);
 
   bool parsed = false;
   if (!file.is_open()) {

@@ -40,6 +40,10 @@ bool ParsePresetText(const PresetFormat& format, std::istream& input, PresetReco
 // when the file name is not UTF-8. [user-interface thread] allocates
 bool ReadPresetFile(const PresetFormat& format, const std::filesystem::path& path,
                     PresetRecord& record, std::string& error);
+// The same for a path whose status (following links) was just queried: a file
+// that is not regular is not opened and reads as missing.
+bool ReadPresetFileOfType(const PresetFormat& format, const std::filesystem::path& path,
+                          bool isRegularFile, PresetRecord& record, std::string& error);
 
 // Writes a preset of this name and state into the folder, at the path that
 // ChooseUserPresetPath gives, atomically. False with the error text set when the

@@ -115,9 +115,10 @@ std::vector<std::filesystem::path> ListFilesWithExtension(const std::filesystem:
   std::filesystem::directory_iterator entry(folder, error);
   if (error) return files;
   for (const std::filesystem::directory_iterator end; entry != end;) {
+    // The entry's own type (a symbolic link is followed): one status query per
+    // entry fewer, which a folder of thousands of presets feels on every listing.
     std::error_code status;
-    if (std::filesystem::is_regular_file(entry->path(), status) &&
-        entry->path().extension().native() == extension)
+    if (entry->is_regular_file(status) && entry->path().extension().native() == extension)
       files.push_back(entry->path());
     entry.increment(error);
     if (error) throw std::filesystem::filesystem_error("could not list the folder", folder, error);
@@ -133,7 +134,9 @@ std::vector<PresetRecord> ReadPresetFolder(const PresetFormat& format,
     if (!IsValidUtf8(path.filename().native())) continue;
     PresetRecord record;
     std::string error;
-    if (ReadPresetFile(format, path, record, error)) records.push_back(std::move(record));
+    // The listing has just found a regular file here: no second status query.
+    if (ReadPresetFileOfType(format, path, true, record, error))
+      records.push_back(std::move(record));
   }
   std::sort(records.begin(), records.end(),
             [](const PresetRecord& a, const PresetRecord& b) { return a.name < b.name; });

@@ -13,6 +13,7 @@ echo "installed $HOME/.vst3/Quillmere.vst3"
 # Keep the plug-in's data (presets, update cache) away from the user's folders
 # and its update check away from the network.
 scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 export XDG_DATA_HOME="$scratch/data" TALLOWMOOR_DATA_DIR="$scratch/tallowmoor"
 export TALLOWMOOR_UPDATES_URL="http://127.0.0.1:9/updates.json"
 mkdir -p out
@@ -21,4 +22,3 @@ build/host/qmhost info "$HOME/.vst3/Quillmere.vst3" > out/plugin-info.txt
 build/host/qmhost render "$HOME/.vst3/Quillmere.vst3" out/demo-in.wav out/demo-reverb.wav \
   --set Model=Hall --set Mix=35
 echo "rendered out/demo-reverb.wav"
-rm -rf "$scratch"

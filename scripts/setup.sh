@@ -4,18 +4,18 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config ca-certificates
   juce-modules-source-data          # Steinberg's VST3 SDK interfaces
   libfftw3-dev                      # FFTs for the convolution engines
   libsndfile1-dev                   # WAV in and out in the command-line host
   libcairo2-dev libfreetype-dev libharfbuzz-dev librsvg2-dev fonts-roboto-unhinted
   libx11-dev libxext-dev            # the editor window
   libcurl4-openssl-dev              # the update check
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev                      # the tests
   libzita-convolver-dev             # reference in the convolver benchmark only
   clang libclang-rt-14-dev          # fuzz targets
   xvfb xauth                        # editor tests on a virtual display
-  openssl python3                   # test servers (TLS certificate, HTTP)
+  openssl                           # the TLS test server and its certificate
 )
 
 missing=()

@@ -3,7 +3,8 @@
 # the engine under ThreadSanitizer, and the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ -d build ]] || scripts/build.sh
+# Always: the build is incremental, and the tests must run against what is checked out.
+scripts/build.sh
 
 scratch=$(mktemp -d)
 cleanup() { [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$scratch"; }

@@ -89,7 +89,7 @@ int main() {
     ConvolutionEngine engine;
     engine.SetLargestPartition(largest);
     const auto t0 = Clock::now();
-    engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
+    engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0);
     const double setMs = Since(t0) * 1e3;
     const BlockTimes t = RunTail(engine, x);
     std::printf("| %-19s | %13.1f | %13.1f | %14.2f | %16.3f |\n",
@@ -126,7 +126,7 @@ int main() {
     double perBlock[2] = {};
     for (const bool flush : {true, false}) {
       ConvolutionEngine engine;
-      engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0, false);
+      engine.SetImpulse(&tail, 2 * kTailBlock, 0, 0);
       _mm_setcsr(flush ? (savedCsr | kFtzDaz) : (savedCsr & ~kFtzDaz));
       perBlock[flush ? 0 : 1] = RunTail(engine, tiny[k]).mean;
       _mm_setcsr(savedCsr | kFtzDaz);

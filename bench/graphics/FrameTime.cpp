@@ -26,7 +26,7 @@ constexpr int kFramesPerCase = 200;
 
 class BenchDelegate : public IGEditorDelegate {
 public:
-  BenchDelegate() : IGEditorDelegate(kParams) {
+  BenchDelegate() {
     for (int i = 0; i < kParams; ++i) {
       mParams.push_back(std::make_unique<IParam>());
       mParams.back()->InitDouble("P", 50.0, 0.0, 100.0, 0.1, "%");

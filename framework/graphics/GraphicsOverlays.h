@@ -4,6 +4,7 @@
 // drawn inside the editor. [user-interface thread]
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics/IGraphicsStructs.h"
@@ -43,10 +44,14 @@ private:
     float contentHeight = 0.f;
     float scroll = 0.f; // pixels scrolled from the top
     int hover = -1;
+    // Offset of each item from the first one's top, and of the end: long menus
+    // (thousands of presets) find an item without walking the ones before it.
+    std::vector<float> offsets;
   };
   void OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside);
   float ItemHeight(const IPopupMenu::Item& item) const;
   int ItemAt(const Level& level, float x, float y) const;
+  std::pair<int, int> ItemsBetween(const Level& level, float y1, float y2) const;
   int LevelAt(float x, float y) const;
   void ScrollIntoView(Level& level, int item);
   EResult Activate(int level, int item);

@@ -6,19 +6,11 @@
 
 namespace iplug {
 
-IGEditorDelegate::IGEditorDelegate(int nParams) { (void)nParams; }
-
 IGEditorDelegate::~IGEditorDelegate() {
   // A host may release the plug-in before its view: the view forgets us.
   for (EditorView* view : std::vector<EditorView*>(mViews)) view->DelegateGone();
   delete mGraphics;
   mGraphics = nullptr;
-}
-
-void IGEditorDelegate::EditorResizeFromUI(int width, int height, bool needsPlatformResize) {
-  (void)needsPlatformResize;
-  mEditorWidth = width;
-  mEditorHeight = height;
 }
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
@@ -31,13 +23,11 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
       c->SetValueFromDelegate(value, c->GetValIdxForParam(paramIdx));
     });
   }
-  OnParamChangeUI(paramIdx, kDelegate);
+  IEditorDelegate::SendParameterValueFromDelegate(paramIdx, value, normalized);
 }
 
-void IGEditorDelegate::SendCurrentParamValuesFromDelegate() {
-  for (int i = 0; i < NParams(); ++i) {
-    if (const IParam* p = GetParam(i)) SendParameterValueFromDelegate(i, p->GetNormalized(), true);
-  }
+Steinberg::IPlugView* IGEditorDelegate::CreateView() {
+  return HasEditorLayout() ? CreateEditorView(*this) : nullptr;
 }
 
 void* IGEditorDelegate::OpenWindow(void* parent) {

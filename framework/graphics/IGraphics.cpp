@@ -88,8 +88,7 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
 
 // --- Controls ---------------------------------------------------------------------
 
-IControl* IGraphics::AttachControl(IControl* control, int ctrlTag, const char* group) {
-  (void)group;
+IControl* IGraphics::AttachControl(IControl* control, int ctrlTag) {
   if (!control) return nullptr;
   control->SetAttached(this, &mDelegate, ctrlTag);
   mControls.emplace_back(control);
@@ -131,7 +130,7 @@ void IGraphics::ForAllControls(const IControlFunction& func) {
 void IGraphics::RemoveAllControls() {
   if (mPopup) ClosePopupMenu(false);
   mTextEntry.reset();
-  if (mCaptured) EndGesture(mCaptured);
+  if (mCaptured) EndGesture();
   mCaptured = nullptr;
   mMouseOver = nullptr;
   // A control's own handler may be what asked: the controls are deleted later,
@@ -281,7 +280,7 @@ EMsgBoxResult IGraphics::ShowMessageBox(const char* str, const char* title, EMsg
   } else {
     if (mPopup) ClosePopupMenu(false);
     if (mCaptured) {
-      EndGesture(mCaptured);
+      EndGesture();
       mCaptured = nullptr;
     }
     mMsgBox = std::make_unique<MessageBoxView>(*this, str ? str : "", title ? title : "", type);
@@ -311,8 +310,7 @@ ECursor IGraphics::SetMouseCursor(ECursor cursor) {
   return previous;
 }
 
-void IGraphics::HideMouseCursor(bool hide, bool lock) {
-  (void)lock;
+void IGraphics::HideMouseCursor(bool hide) {
   if (mPlatform) mPlatform->PlatformHideCursor(hide);
 }
 
@@ -359,7 +357,6 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
 
   // Poll every control, hidden ones too: periodic work lives in IsDirty.
   std::vector<IRECT> dirty;
-  std::vector<IControl*> drawn;
   auto poll = [&](IControl* c) {
     if (c->IsDirty()) {
       c->ClearDirty();

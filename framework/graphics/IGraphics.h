@@ -109,7 +109,7 @@ public:
 
   // --- Controls -------------------------------------------------------------------
   // Takes ownership.
-  IControl* AttachControl(IControl* control, int ctrlTag = kNoTag, const char* group = "");
+  IControl* AttachControl(IControl* control, int ctrlTag = kNoTag);
   void AttachPanelBackground(const IPattern& pattern);
   IControl* GetBackgroundControl() const { return mBackground.get(); }
   int NControls() const { return static_cast<int>(mControls.size()); }
@@ -213,7 +213,7 @@ public:
   IRECT GetPopupItemRect(int level, int item) const;
   // Returns the cursor shown before.
   ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
-  void HideMouseCursor(bool hide = true, bool lock = true);
+  void HideMouseCursor(bool hide = true);
   // Opens an http or https page in the desktop's browser; false when refused or failed.
   bool OpenURL(const char* url, const char* msgWindowTitle = nullptr,
                const char* confirmMsg = nullptr, const char* errMsgOnFailure = nullptr);
@@ -265,7 +265,7 @@ private:
   void FillCurrent(const IColor& color, const IBlend* blend);
   void DrawControl(IControl& c);
   void BeginGesture(IControl* c);
-  void EndGesture(IControl* c);
+  void EndGesture();
   void ClosePopupMenu(bool chosen);
   void CloseTextEntry(bool commit);
   void AddDirty(const IRECT& designRect);

@@ -1,19 +1,10 @@
 // Input dispatch of IGraphics: overlays first, then the control under the mouse.
 // A press on a control bound to a parameter opens one host gesture, which its
 // release closes, so controls only ever send values.
-#include <cctype>
-#include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
+#include "framework/graphics/DesktopBrowser.h"
 #include "framework/graphics/GraphicsOverlays.h"
 #include "framework/graphics/IGEditorDelegate.h"
 #include "framework/graphics/IGraphics.h"
-
-extern char** environ;
 
 namespace iplug {
 namespace igraphics {
@@ -32,8 +23,7 @@ void IGraphics::BeginGesture(IControl* c) {
   if (mCapturedParam >= 0) mDelegate.BeginInformHostOfParamChange(mCapturedParam);
 }
 
-void IGraphics::EndGesture(IControl* c) {
-  (void)c;
+void IGraphics::EndGesture() {
   if (mCapturedParam >= 0) mDelegate.EndInformHostOfParamChange(mCapturedParam);
   mCapturedParam = kNoParameter;
 }
@@ -70,7 +60,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
   c->OnMouseUp(x, y, mod);
   // The handler may have removed every control.
   if (mCaptured == c) {
-    EndGesture(c);
+    EndGesture();
     mCaptured = nullptr;
   }
   if (mEnableMouseOver && !mPopup && !mMsgBox) OnMouseOver(x, y, IMouseMod());
@@ -146,7 +136,7 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta
   BeginGesture(c);
   c->OnMouseWheel(x, y, mod, delta);
   if (mCaptured == c) {
-    EndGesture(c);
+    EndGesture();
     mCaptured = nullptr;
   }
 }
@@ -175,32 +165,6 @@ bool IGraphics::OnKeyDown(EKey key, const char* utf8, const IMouseMod& mod) {
 
 // --- Opening a web page ---------------------------------------------------------------------
 
-namespace {
-
-bool IsWebUrl(const char* url) {
-  if (!url) return false;
-  const size_t n = std::strlen(url);
-  // Longer addresses are not links anyone clicks.
-  constexpr size_t kMaxUrl = 4096;
-  if (n == 0 || n > kMaxUrl) return false;
-  auto startsWith = [&](const char* prefix) {
-    const size_t p = std::strlen(prefix);
-    if (n <= p) return false;
-    for (size_t i = 0; i < p; ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (!startsWith("https://") && !startsWith("http://")) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char ch = static_cast<unsigned char>(url[i]);
-    if (ch <= 0x20 || ch == 0x7f) return false; // no blanks or control characters
-  }
-  return true;
-}
-
-} // namespace
-
 bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char* confirmMsg,
                         const char* errMsgOnFailure) {
   if (!IsWebUrl(url)) return false;
@@ -208,27 +172,11 @@ bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char*
       ShowMessageBox(confirmMsg, msgWindowTitle ? msgWindowTitle : "", kMB_YESNO) != kYES) {
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // Nothing of the host's reaches the browser: every descriptor above stderr closes.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  std::string arg(url);
-  char program[] = "xdg-open";
-  char* argv[] = {program, arg.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  if (!OpenInDesktopBrowser(url)) {
     if (errMsgOnFailure && *errMsgOnFailure)
       ShowMessageBox(errMsgOnFailure, msgWindowTitle ? msgWindowTitle : "", kMB_OK);
     return false;
   }
-  // xdg-open returns quickly once the browser runs; reap it off this thread.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  }).detach();
   return true;
 }
 

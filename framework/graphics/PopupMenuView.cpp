@@ -37,12 +37,15 @@ float PopupMenuView::ItemHeight(const IPopupMenu::Item& item) const {
 
 void PopupMenuView::OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside) {
   float width = kMinWidth, height = 2.f * kPadding;
+  std::vector<float> offsets(1, 0.f);
+  offsets.reserve(static_cast<size_t>(menu.NItems()) + 1);
   for (int i = 0; i < menu.NItems(); ++i) {
     const IPopupMenu::Item& item = *menu.GetItem(i);
     IRECT r;
     width = std::max(width,
                      mGraphics.MeasureText(mText, item.GetText(), r) + kCheckColumn + kArrowColumn);
     height += ItemHeight(item);
+    offsets.push_back(offsets.back() + ItemHeight(item));
   }
   if (!beside) width = std::max(width, anchor.W());
   const IRECT editor = mEditor.GetPadded(-kMargin);
@@ -73,7 +76,8 @@ void PopupMenuView::OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside
   level.menu = &menu;
   level.bounds = panel;
   level.contentHeight = height;
-  mLevels.push_back(level);
+  level.offsets = std::move(offsets);
+  mLevels.push_back(std::move(level));
 }
 
 IRECT PopupMenuView::Bounds() const {
@@ -86,9 +90,19 @@ IRECT PopupMenuView::ItemRect(int levelIdx, int item) const {
   if (levelIdx < 0 || levelIdx >= NLevels()) return IRECT();
   const Level& level = mLevels[static_cast<size_t>(levelIdx)];
   if (item < 0 || item >= level.menu->NItems()) return IRECT();
-  float y = level.bounds.T + kPadding - level.scroll;
-  for (int i = 0; i < item; ++i) y += ItemHeight(*level.menu->GetItem(i));
-  return IRECT(level.bounds.L, y, level.bounds.R, y + ItemHeight(*level.menu->GetItem(item)));
+  const float top = level.bounds.T + kPadding - level.scroll;
+  const size_t i = static_cast<size_t>(item);
+  return IRECT(level.bounds.L, top + level.offsets[i], level.bounds.R, top + level.offsets[i + 1]);
+}
+
+// The items of the level whose rows meet the vertical span [y1, y2): [first, last).
+std::pair<int, int> PopupMenuView::ItemsBetween(const Level& level, float y1, float y2) const {
+  const float top = level.bounds.T + kPadding - level.scroll;
+  const auto begin = level.offsets.begin();
+  // offsets[i + 1] is item i's bottom: the first item whose bottom lies below y1.
+  const auto first = std::upper_bound(begin + 1, level.offsets.end(), y1 - top);
+  const auto last = std::lower_bound(begin, level.offsets.end() - 1, y2 - top);
+  return {static_cast<int>(first - begin) - 1, static_cast<int>(last - begin)};
 }
 
 int PopupMenuView::LevelAt(float x, float y) const {
@@ -101,7 +115,8 @@ int PopupMenuView::LevelAt(float x, float y) const {
 int PopupMenuView::ItemAt(const Level& level, float x, float y) const {
   if (!level.bounds.Contains(x, y)) return -1;
   const int levelIdx = static_cast<int>(&level - mLevels.data());
-  for (int i = 0; i < level.menu->NItems(); ++i) {
+  const auto [first, last] = ItemsBetween(level, y, y + 0.001f);
+  for (int i = first; i < last; ++i) {
     if (ItemRect(levelIdx, i).Contains(x, y)) return i;
   }
   return -1;
@@ -211,9 +226,9 @@ void PopupMenuView::Draw(IGraphics& g) {
     g.FillRoundRect(kPanel, b, 4.f);
     g.PathTransformSave();
     g.PathClipRegion(b.GetPadded(-1.f));
-    for (int i = 0; i < level.menu->NItems(); ++i) {
+    const auto [first, last] = ItemsBetween(level, b.T, b.B);
+    for (int i = first; i < last; ++i) {
       const IRECT r = ItemRect(l, i);
-      if (r.B < b.T || r.T > b.B) continue;
       const IPopupMenu::Item& item = *level.menu->GetItem(i);
       if (item.GetIsSeparator()) {
         g.DrawLine(kRule, r.L + 6.f, r.MH(), r.R - 6.f, r.MH());

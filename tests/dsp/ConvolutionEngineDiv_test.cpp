@@ -38,7 +38,7 @@ TEST_P(ConvolutionEngineDivMatchesDirect, WithNoLatencyForEveryChunk) {
   const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 7);
   const std::vector<float> x = WhiteNoise<float>(9000, 3);
   ConvolutionEngineDiv engine;
-  ASSERT_EQ(engine.SetImpulse(&impulse, 512, 0, 0, 0, 0), c.length);
+  ASSERT_EQ(engine.SetImpulse(&impulse, 512, 0, 0, 0), c.length);
   engine.Add(nullptr, 0, 2);
   ASSERT_EQ(engine.Avail(0), 0);
 
@@ -110,6 +110,7 @@ TEST(ConvolutionEngineDiv, TakesNoMoreThanItsQueueHolds) {
   engine.SetImpulse(&impulse, 512, 256);
   const std::vector<float> x = WhiteNoise<float>(300, 4);
   const float* in[2] = {x.data(), x.data()};
+  EXPECT_EQ(engine.Add(in, 300, 0), 0) << "no channel pointers, nothing taken";
   EXPECT_EQ(engine.Add(in, 300, 2), 256);
   EXPECT_EQ(engine.Avail(300), 256);
 }

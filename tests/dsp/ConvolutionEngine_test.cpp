@@ -41,7 +41,7 @@ TEST_P(ConvolutionEngineMatchesDirect, BlockByBlockAligned) {
   const std::vector<float> x = BurstAndClicks(c.inputLength, kClicks, 5);
   ConvolutionEngine engine;
   engine.SetLargestPartition(c.largestPartition);
-  ASSERT_EQ(engine.SetImpulse(&impulse, c.fftSize, 0, 0, false), c.length);
+  ASSERT_EQ(engine.SetImpulse(&impulse, c.fftSize, 0, 0), c.length);
   engine.Add(nullptr, 0, 2);
   const int block = c.fftSize / 2;
   ASSERT_EQ(engine.BlockLength(), block);
@@ -108,6 +108,7 @@ TEST(ConvolutionEngine, StopsTakingInputWhenOutputIsNotCollected) {
   engine.SetImpulse(&impulse, 256);
   const std::vector<float> x(1000, 0.25f);
   const float* in[2] = {x.data(), x.data()};
+  EXPECT_EQ(engine.Add(in, 1000, 0), 0) << "no channel pointers, nothing taken";
   EXPECT_EQ(engine.Add(in, 1000, 2), 4 * 128);
   EXPECT_EQ(engine.Avail(0), 4 * 128);
 }

@@ -25,7 +25,7 @@ class TestDelegate : public iplug::IGEditorDelegate {
 public:
   enum { kGain = 0, kMode, kMix, kNumTestParams };
 
-  TestDelegate() : IGEditorDelegate(kNumTestParams) {
+  TestDelegate() {
     for (int i = 0; i < kNumTestParams; ++i) mParams.push_back(std::make_unique<iplug::IParam>());
     mParams[kGain]->InitDouble("Gain", 0.0, -24.0, 12.0, 0.1, "dB");
     mParams[kMode]->InitEnum("Mode", 0, {"Plate", "Hall", "Room"});
