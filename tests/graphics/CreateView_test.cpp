@@ -13,6 +13,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/framework/TestPlug.h"
+#include "tests/support/TempFolder.h"
 
 using namespace iplug::igraphics;
 
@@ -31,9 +32,7 @@ TEST(CreateView, NoViewUntilTheEditorCanBeMadeAndLaidOut) {
   };
   Steinberg::IPlugView* view = plug->createView(Steinberg::Vst::ViewType::kEditor);
   ASSERT_NE(view, nullptr);
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("qm-createview" + std::to_string(getpid()) + ".png"))
-                               .string();
+  const std::string path = (qmtest::RunScratchFolder().Path() / "createview.png").string();
   ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG),
             Steinberg::kResultOk);
   Steinberg::ViewRect size;
