@@ -8,8 +8,6 @@ namespace qmhost {
 
 using namespace Steinberg;
 
-DEF_CLASS_IID(IReaperHostApplication)
-
 namespace {
 
 // A "track" handed to the plug-in is a pointer to the stand-in's record; the

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "pluginterfaces/base/funknown.h"
+#include "vst3/IReaperHostApplication.h"
 
 namespace qmhost {
 
-// REAPER's host extension as REAPER offers it to VST3 plug-ins: three calls
-// after FUnknown's, in this order.
-class IReaperHostApplication : public Steinberg::FUnknown {
-public:
-  // A REAPER API function by name, or null when unknown.
-  virtual void* PLUGIN_API getReaperApi(Steinberg::FIDString funcname) = 0;
-  // 0: the main window, 1: the plug-in's track, 2: its take, 3: the project, ...
-  virtual void* PLUGIN_API getReaperParent(Steinberg::uint32 w) = 0;
-  virtual void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2,
-                                          void* parm3) = 0;
-  static const Steinberg::FUID iid;
-};
-DECLARE_CLASS_IID(IReaperHostApplication, 0x79655E36, 0x77EE4267, 0xA573FEF7, 0x4912C27C)
+// REAPER's host extension (one declaration with the plug-in's framework).
+using ::IReaperHostApplication;
 
 // One track as the stand-in REAPER shows it to the plug-in.
 struct ReaperTrack {

@@ -1,7 +1,8 @@
-// Interface ids that no SDK source defines. The framework defines the same set; each
-// file holds nothing else, so a binary linking both takes whichever comes first.
+// Interface ids the SDK declares in headers but defines in no source it ships, and
+// REAPER's: defined once, in the SDK library the framework and the host both link.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "vst3/IReaperHostApplication.h"
 
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
@@ -13,3 +14,5 @@ DEF_CLASS_IID(IEventHandler)
 DEF_CLASS_IID(ITimerHandler)
 } // namespace Linux
 } // namespace Steinberg
+
+DEF_CLASS_IID(IReaperHostApplication)
