@@ -19,7 +19,10 @@ namespace {
 
 constexpr double kMinDelaySamples = 2.0;
 constexpr double kMinDelaySpan = 16.0; // keeps 16 distinct primes possible
-constexpr double kInputGain = 0.25;    // 1 / sqrt(16): unit energy into the lines
+// Far beyond the longest line of any row at any rate a host uses (160 ms at 1.536 MHz is
+// 245760 samples); bounds the rounding and the prime search for any arguments at all.
+constexpr double kMaxDelayTarget = 1 << 20;
+constexpr double kInputGain = 0.25; // 1 / sqrt(16): unit energy into the lines
 constexpr double kMaxDiffuserGain = 0.95;
 
 // Sign generator: a 32-bit linear congruential generator (Numerical Recipes constants),
@@ -40,8 +43,11 @@ bool IsPrime(int64_t value) {
 
 std::array<int32_t, kFdnLineCount> ComputeFdnDelays(double minDelayMs, double maxDelayMs,
                                                     double sampleRate) {
-  const double d = std::max(minDelayMs * 0.001 * sampleRate, kMinDelaySamples);
-  const double top = std::max(maxDelayMs * 0.001 * sampleRate, d + kMinDelaySpan);
+  // Written so that a non-number takes the bound it would have crossed.
+  double d = minDelayMs * 0.001 * sampleRate;
+  d = d >= kMinDelaySamples ? std::min(d, kMaxDelayTarget - kMinDelaySpan) : kMinDelaySamples;
+  double top = maxDelayMs * 0.001 * sampleRate;
+  top = top >= d + kMinDelaySpan ? std::min(top, kMaxDelayTarget) : d + kMinDelaySpan;
   const double ratio = top / d;
   std::array<int32_t, kFdnLineCount> delays{};
   int64_t previous = 1;

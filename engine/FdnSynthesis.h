@@ -18,7 +18,8 @@ inline constexpr std::array<double, kMaxDiffusers> kDiffuserTimesMs = {1.31, 2.1
                                                                        5.53, 8.93, 14.41};
 
 // 16 strictly increasing prime delays in samples, geometric from min to max delay,
-// at least 2 samples and spanning at least 16. [any thread]
+// at least 2 samples and spanning at least 16; targets beyond 2^20 samples (and a
+// non-number) are bounded, so any arguments give a table at once. [any thread]
 std::array<int32_t, kFdnLineCount> ComputeFdnDelays(double minDelayMs, double maxDelayMs,
                                                     double sampleRate);
 

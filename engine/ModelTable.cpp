@@ -1,5 +1,7 @@
 #include "engine/ModelTable.h"
 
+#include <cstring>
+
 constinit const std::array<double, kOctaveBandCount> kOctaveCentresHz = {
     63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
 
@@ -47,3 +49,19 @@ constinit const std::array<ModelRow, kModelRowCount> ModelTable = {{
      20.0, 60.0, 2, 0, 0.0, 11, 3.0, 20.0, -4.0},
 }};
 // clang-format on
+
+ModelRowRange ModelRowsOf(int model) noexcept {
+  int run = -1;
+  ModelRowRange range;
+  for (int i = 0; i < kModelRowCount; ++i) {
+    const ModelRow& row = ModelTable[static_cast<size_t>(i)];
+    if (i == 0 || std::strcmp(row.model, ModelTable[static_cast<size_t>(i - 1)].model) != 0) {
+      if (run == model) return range;
+      ++run;
+      range.first = i;
+      range.count = 0;
+    }
+    ++range.count;
+  }
+  return run == model ? range : ModelRowRange{};
+}

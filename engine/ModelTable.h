@@ -34,3 +34,12 @@ struct ModelRow {
 // Rows of one model are contiguous and in variant order; the row index is what
 // rebuild requests carry.
 extern const std::array<ModelRow, kModelRowCount> ModelTable;
+
+// The rows [first, first + count) of model 0..3 ("Plate", "Hall", "Room", "Special"):
+// the model-th run of rows sharing a name. count is 0 for any other number.
+// [any thread] no allocation
+struct ModelRowRange {
+  int first = 0;
+  int count = 0;
+};
+ModelRowRange ModelRowsOf(int model) noexcept;

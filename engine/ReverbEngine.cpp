@@ -10,6 +10,7 @@
 #include "dsp/ImpulseBuffer.h"
 #include "dsp/PowerOfTwo.h"
 #include "dsp/SpanConvolver.h"
+#include "engine/BrokenSample.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
@@ -29,8 +30,17 @@ uint64_t ReverbEngine::PackRequest(int32_t row, float decay) noexcept {
 }
 
 void ReverbEngine::Request(int32_t row, float decay) noexcept {
-  mRequest.store(PackRequest(row, decay), std::memory_order_release);
+  const uint64_t word = PackRequest(row, decay);
+  // A repeated request (hosts resend unchanged values) asks for nothing new.
+  if (mRequest.exchange(word, std::memory_order_acq_rel) != word)
+    mRequestSerial.fetch_add(1, std::memory_order_release);
   mBuilderSemaphore.release();
+}
+
+void ReverbEngine::AnswerRequests(uint64_t serial) noexcept {
+  if (serial <= mAnsweredSerial.load(std::memory_order_relaxed)) return;
+  mAnsweredSerial.store(serial, std::memory_order_release);
+  mAnswered.release();
 }
 
 void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, double decay,
@@ -70,6 +80,10 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
   mRequest.store(PackRequest(clampedRow, clampedDecay), std::memory_order_release);
   mBuiltRow = clampedRow;
   mBuiltDecay = clampedDecay;
+  // What is built now answers everything asked so far.
+  mAnsweredSerial.store(mRequestSerial.load(std::memory_order_acquire), std::memory_order_release);
+  while (mAnswered.try_acquire()) {}
+  mAbandonedSerial = 0;
 
   mBuilderStop.store(false);
   mBuilderThread = std::thread([this] { ImpulseBuilderThreadProc(); });
@@ -124,12 +138,17 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
     if (mBuilderStop.load()) break;
     if (std::chrono::steady_clock::now() < retryAfter) continue;
 
+    // Read before the request, so a build answers at most what it has seen.
+    const uint64_t serial = mRequestSerial.load(std::memory_order_acquire);
     const uint64_t request = mRequest.load(std::memory_order_acquire);
     const auto row = static_cast<int32_t>(request >> 32);
     const float decay = std::bit_cast<float>(static_cast<uint32_t>(request & 0xFFFFFFFFu));
     const bool force = mForceRebuild.exchange(false, std::memory_order_acq_rel);
 
-    if (row == mBuiltRow && decay == mBuiltDecay && !force) continue;
+    if (row == mBuiltRow && decay == mBuiltDecay && !force) {
+      AnswerRequests(serial);
+      continue;
+    }
     if (mPending.load(std::memory_order_acquire) != nullptr) {
       // The audio thread has not taken the last slot yet; look again at the next wake-up.
       if (force) mForceRebuild.store(true, std::memory_order_release);
@@ -141,9 +160,11 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
       mBuiltRow = row;
       mBuiltDecay = decay;
       mPending.store(slot, std::memory_order_release);
+      AnswerRequests(serial);
     } catch (...) {
       // Out of memory or no thread for the tail: an exception must never reach the
-      // host. The engine keeps sounding what it has; the request stays pending.
+      // host. The engine keeps sounding what it has; the request stays pending (an
+      // offline wait for it goes on until a retry answers or its bound ends).
       if (force) mForceRebuild.store(true, std::memory_order_release);
       mFailedBuilds.fetch_add(1, std::memory_order_relaxed);
       retryAfter = std::chrono::steady_clock::now() + kBuilderWakeInterval;
@@ -208,6 +229,7 @@ void ReverbEngine::Retire(ImpulseSlot* slot) noexcept {
 
 void ReverbEngine::ForceRebuild() noexcept {
   (void)mForceRebuild.exchange(true, std::memory_order_acq_rel);
+  mRequestSerial.fetch_add(1, std::memory_order_release);
   mBuilderSemaphore.release();
 }
 
@@ -228,6 +250,7 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
                               double* outRight, int32_t n, double g0, double g1,
                               int32_t ramp) noexcept {
   slot.convolver.SetRenderingOffline(mRenderingOffline);
+  slot.convolver.SetWaitDeadline(mRenderDeadline);
   slot.convolver.Process(source, mRenderLeft.data(), mRenderRight.data(), n);
   const uint64_t offset = slot.position - slot.startPosition;
   slot.position += static_cast<uint64_t>(n);
@@ -257,7 +280,9 @@ bool ReverbEngine::PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget)
       mPrimeInput[static_cast<size_t>(k)] =
           mHistory[(slot.position + static_cast<uint64_t>(k)) & mHistoryMask];
     }
+    // Priming output is discarded: in real time its late frames are simply owed.
     slot.convolver.SetRenderingOffline(mRenderingOffline);
+    slot.convolver.SetWaitDeadline({});
     slot.convolver.Process(mPrimeInput.data(), mPrimeLeft.data(), mPrimeRight.data(), count);
     slot.position += static_cast<uint64_t>(count);
     budget -= count;
@@ -290,38 +315,98 @@ void ReverbEngine::Promote(ImpulseSlot* slot, double* outLeft, double* outRight,
   mCurrent = slot;
 }
 
+ImpulseSlot* ReverbEngine::WaitForRequestedBuild() noexcept {
+  const uint64_t wanted = mRequestSerial.load(std::memory_order_acquire);
+  if (mAnsweredSerial.load(std::memory_order_acquire) >= wanted || wanted == mAbandonedSerial)
+    return nullptr;
+  // The builder answers with a release; the slice only bounds the wait for one missed.
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kOfflineBuildWait;
+  ImpulseSlot* taken = nullptr;
+  // The builder holds back while a slot waits in mPending, so the waiter takes it
+  // (the newest wins; the older one never sounded) and wakes the builder.
+  const auto take = [&] {
+    if (ImpulseSlot* pending = mPending.exchange(nullptr, std::memory_order_acq_rel)) {
+      Retire(taken);
+      taken = pending;
+    }
+  };
+  for (;;) {
+    take();
+    if (mAnsweredSerial.load(std::memory_order_acquire) >= wanted) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      mAbandonedSerial = wanted;
+      break;
+    }
+    (void)mAnswered.try_acquire_for(
+        std::min<std::chrono::steady_clock::duration>(deadline - now, kSlice));
+  }
+  take(); // published just before the answer
+  return taken;
+}
+
+void ReverbEngine::TakePending(ImpulseSlot* slot, uint64_t blockStart, double* outLeft,
+                               double* outRight, int32_t n) noexcept {
+  if (mPriming) {
+    Retire(mPriming);
+    mPriming = nullptr;
+  }
+  const bool carry = !slot->carryLeft.empty();
+  if (blockStart == 0 && (!carry || slot->startPosition == 0)) {
+    // Nothing has sounded since Prepare: the slot simply is the first one, as if
+    // Prepare had built it (a state restored into a prepared instance).
+    for (ImpulseSlot** old : {&mCurrent, &mOutgoing}) {
+      Retire(*old);
+      *old = nullptr;
+    }
+    mOutgoingRemaining = mOutgoingFadeLength = mFadeInRemaining = 0;
+    slot->startPosition = slot->position = 0;
+    mCurrent = slot;
+  } else if (carry) {
+    mPriming = slot;
+  } else {
+    slot->startPosition = slot->position = blockStart;
+    Promote(slot, outLeft, outRight, n);
+  }
+}
+
 void ReverbEngine::Process(const double* input, double* outLeft, double* outRight,
                            int32_t n) noexcept {
   std::fill(outLeft, outLeft + n, 0.0);
   std::fill(outRight, outRight + n, 0.0);
   const uint64_t blockStart = mWritePosition.load(std::memory_order_relaxed);
+  // Before recording: a continuation built meanwhile starts exactly at blockStart.
+  ImpulseSlot* awaited = mRenderingOffline ? WaitForRequestedBuild() : nullptr;
+  const double waitSeconds = kRealtimeWaitShare * n / mSampleRate;
+  mRenderDeadline = mRenderingOffline || !(waitSeconds > 0.0)
+                        ? std::chrono::steady_clock::time_point{}
+                        : std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(waitSeconds));
 
   for (int32_t k = 0; k < n; ++k) {
     const double x = input[k];
-    const float sample = std::isfinite(x) ? static_cast<float>(x) : 0.0f;
+    const float sample = IsSoundSample(x) ? static_cast<float>(x) : 0.0f;
     mInputBlock[static_cast<size_t>(k)] = sample;
     mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = sample;
   }
   mWritePosition.store(blockStart + static_cast<uint64_t>(n), std::memory_order_release);
 
-  if (mPriming && mPriming->position == blockStart && mPriming->convolver.OwedFrames() == 0) {
-    ImpulseSlot* primed = mPriming;
-    mPriming = nullptr;
-    Promote(primed, outLeft, outRight, n);
+  if (mPriming && mPriming->position == blockStart) {
+    // Late frames of real-time priming have had a whole chunk to arrive.
+    mPriming->convolver.DiscardArrivedOwedFrames();
+    if (mPriming->convolver.OwedFrames() == 0) {
+      ImpulseSlot* primed = mPriming;
+      mPriming = nullptr;
+      Promote(primed, outLeft, outRight, n);
+    }
   }
 
-  if (ImpulseSlot* pending = mPending.exchange(nullptr, std::memory_order_acq_rel)) {
-    if (mPriming) {
-      Retire(mPriming);
-      mPriming = nullptr;
-    }
-    if (!pending->carryLeft.empty()) {
-      mPriming = pending;
-    } else {
-      pending->startPosition = pending->position = blockStart;
-      Promote(pending, outLeft, outRight, n);
-    }
-  }
+  ImpulseSlot* pending = mPending.exchange(nullptr, std::memory_order_acq_rel);
+  if (pending && awaited) Retire(awaited);
+  if (!pending) pending = awaited;
+  if (pending) TakePending(pending, blockStart, outLeft, outRight, n);
 
   if (mPriming && mPriming->convolver.IsBroken()) {
     Retire(mPriming);

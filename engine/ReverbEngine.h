@@ -5,6 +5,7 @@
 // through one atomic pointer; used ones go back through a ring of eight entries.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <semaphore>
@@ -43,7 +44,11 @@ public:
   void Prepare(double sampleRate, int32_t blockSize, int32_t row, double decay, bool waitForTail);
 
   // [audio thread] n mono samples in, n wet samples out per channel (overwritten);
-  // n at most the prepared block size. Only after Prepare.
+  // n at most the prepared block size. Only after Prepare. A broken input sample
+  // (IsSoundSample false) is recorded and convolved as 0. Offline, a rebuild that
+  // was requested before the call is waited for (bounded) and taken over first, so
+  // the output depends on the input and the requests alone; in real time a slot's
+  // late tail is waited for at most half the chunk's duration.
   void Process(const double* input, double* outLeft, double* outRight, int32_t n) noexcept;
 
   // [audio thread] Drops every sounding slot and forces a rebuild (the output guard).
@@ -56,7 +61,7 @@ public:
   // [host thread] Stops and joins the builder and frees every slot.
   void StopImpulseBuilder();
 
-  // Set by the chain before every Process call.
+  // Set by the chain before every Process call, from the host's call at hand.
   bool mRenderingOffline = false;
 
   // Test seam: called on the building thread before each slot is built; what it
@@ -89,6 +94,12 @@ public:
   static constexpr int32_t kHeadLength = 2 * kTailBlockLength;
   // Samples of silence a ringing-out slot gets beyond its length (the head size).
   static constexpr int32_t kRingOutExtra = kHeadLength;
+  // Longest offline wait for one requested build: far beyond any build, short
+  // enough that a builder that cannot answer does not hang an export.
+  static constexpr std::chrono::seconds kOfflineBuildWait{10};
+  // Share of a chunk's own duration that the audio thread may wait for late tail
+  // frames in real time; the rest is left to the chain and the host.
+  static constexpr double kRealtimeWaitShare = 0.5;
 
 private:
   friend class ReverbEngineTestAccess;
@@ -103,6 +114,10 @@ private:
   void Retire(ImpulseSlot* slot) noexcept;
   void ForceRebuild() noexcept;
   void Promote(ImpulseSlot* slot, double* outLeft, double* outRight, int32_t n) noexcept;
+  void TakePending(ImpulseSlot* slot, uint64_t blockStart, double* outLeft, double* outRight,
+                   int32_t n) noexcept;
+  ImpulseSlot* WaitForRequestedBuild() noexcept;
+  void AnswerRequests(uint64_t serial) noexcept;
   void DrainRetiredSlots();
   static void FreeSlot(ImpulseSlot* slot);
   static uint64_t PackRequest(int32_t row, float decay) noexcept;
@@ -137,6 +152,16 @@ private:
 
   // Written by any thread, read by the builder.
   std::atomic<uint64_t> mRequest{0};
+  // Requests and forced rebuilds ever posted (any thread) and the count the builder
+  // has answered, by a build or by finding nothing to build (builder). The audio
+  // thread waits on mAnswered while it renders offline.
+  std::atomic<uint64_t> mRequestSerial{0};
+  std::atomic<uint64_t> mAnsweredSerial{0};
+  std::counting_semaphore<> mAnswered{0};
+  // Audio thread: the serial whose offline wait ran out, not waited for again.
+  uint64_t mAbandonedSerial = 0;
+  // Audio thread: until when this chunk's rendering slots may wait for their tails.
+  std::chrono::steady_clock::time_point mRenderDeadline{};
   // Stored by the builder only while empty; exchanged out by the audio thread.
   std::atomic<ImpulseSlot*> mPending{nullptr};
   // Set by the audio thread, taken by the builder.

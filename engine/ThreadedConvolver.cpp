@@ -124,7 +124,7 @@ void ThreadedConvolver::Process(const float* input, float* outLeft, float* outRi
   }
 }
 
-void ThreadedConvolver::DiscardOwedFrames() noexcept {
+void ThreadedConvolver::DiscardArrivedOwedFrames() noexcept {
   if (mOwedFrames == 0) return;
   const uint64_t k = std::min<uint64_t>(mOwedFrames, mOutputRing.Held() / 2);
   mOutputRing.Discard(2 * k);
@@ -157,22 +157,35 @@ void ThreadedConvolver::ProcessPiece(const float* input, float* outLeft, float* 
     sem_post(&mWorkerSemaphore);
   }
 
-  DiscardOwedFrames();
+  DiscardArrivedOwedFrames();
   const uint64_t frames = static_cast<uint64_t>(n);
   // A broken tail has lost input, so the frames it owes may never come.
-  if ((mWaitForTail || mRenderingOffline) && !mBroken) {
-    // Frames owed from an earlier dropout are waited for and discarded too, so
-    // an offline render never drops a chunk.
-    while (mOwedFrames > 0 || mOutputRing.Held() / 2 < frames) {
-      std::this_thread::yield();
-      DiscardOwedFrames();
-    }
-  }
+  if (!mBroken) WaitForTail(frames);
 
   if (mOwedFrames == 0 && mOutputRing.Held() / 2 >= frames) {
     mOutputRing.MixStereoInto(outLeft, outRight, frames);
   } else {
     mOwedFrames += frames;
+  }
+}
+
+void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
+  // Frames owed from an earlier dropout are waited for and discarded too, so
+  // the chunk is not dropped for them.
+  const auto missing = [&] { return mOwedFrames > 0 || mOutputRing.Held() / 2 < frames; };
+  if (!missing()) return;
+  if (mWaitForTail || mRenderingOffline) {
+    while (missing()) {
+      std::this_thread::yield();
+      DiscardArrivedOwedFrames();
+    }
+    return;
+  }
+  // Real time: the worker usually needs a block or two of this chunk's own
+  // input, far less than the chunk lasts; the deadline keeps the promise.
+  while (missing() && std::chrono::steady_clock::now() < mWaitDeadline) {
+    std::this_thread::yield();
+    DiscardArrivedOwedFrames();
   }
 }
 

@@ -2,6 +2,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -41,13 +42,24 @@ public:
                   bool waitForTail);
 
   // n mono samples in; outLeft and outRight (n each) are overwritten with head
-  // plus tail. Late tail frames make the chunk head-only (a dropout) and are
-  // thrown away when they arrive; while rendering offline it yields until the
-  // tail is there instead. [audio thread] no allocation, no lock
+  // plus tail. Tail frames that are late (a chunk longer than the tail's slack
+  // needs blocks finished from its own input) are waited for until the wait
+  // deadline; still missing then, the chunk is head-only (a dropout) and they
+  // are thrown away when they arrive. While rendering offline it yields until
+  // the tail is there. [audio thread] no allocation, no lock
   void Process(const float* input, float* outLeft, float* outRight, int n) noexcept;
 
   // The engine copies its offline flag here before every Process. [audio thread]
   void SetRenderingOffline(bool offline) noexcept { mRenderingOffline = offline; }
+  // Until when Process may wait for late tail frames in real time; a moment
+  // passed (the default) means no wait. [audio thread]
+  void SetWaitDeadline(std::chrono::steady_clock::time_point deadline) noexcept {
+    mWaitDeadline = deadline;
+  }
+  // Throws away the owed frames that have arrived since the last Process, so a
+  // convolver whose output is discarded anyway can be checked for a clean
+  // state without another chunk. [audio thread]
+  void DiscardArrivedOwedFrames() noexcept;
   // The input ring overflowed: the tail has lost input for good. [audio thread]
   bool IsBroken() const noexcept { return mBroken; }
   // Tail frames the audio thread went without and will discard. [audio thread]
@@ -68,7 +80,7 @@ public:
 
 private:
   void ProcessPiece(const float* input, float* outLeft, float* outRight, int n) noexcept;
-  void DiscardOwedFrames() noexcept;
+  void WaitForTail(uint64_t frames) noexcept;
   void StopWorker() noexcept;
   void TailWorkerThreadProc() noexcept;
 
@@ -81,8 +93,9 @@ private:
   int mSamplesSinceSignal = 0; // audio thread: input since the last release, below B
   uint64_t mOwedFrames = 0;    // audio thread
   bool mWaitForTail = false;
-  bool mRenderingOffline = false;   // audio thread
-  SpscRing mInputRing;              // audio thread -> worker: mono input
+  bool mRenderingOffline = false;                        // audio thread
+  std::chrono::steady_clock::time_point mWaitDeadline{}; // audio thread
+  SpscRing mInputRing;                                   // audio thread -> worker: mono input
   SpscRing mOutputRing;             // worker -> audio thread: interleaved tail frames
   std::vector<float> mWorkerInput;  // worker scratch, B
   std::vector<float> mWorkerOutput; // worker scratch, 2 x B

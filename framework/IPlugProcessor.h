@@ -56,7 +56,8 @@ public:
   // to the host as the tail.
   int GetTailSize() const { return mTailSize.load(std::memory_order_relaxed); }
   void SetTailSize(int tailSize) { mTailSize.store(tailSize, std::memory_order_relaxed); }
-  // [any thread] True while the host renders offline (faster or slower than real time).
+  // [any thread] True while the host renders offline (faster or slower than real
+  // time): set by the set-up and again by every process call, from its own mode.
   bool GetRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
 
   // [audio thread] Channels of the current block that carry signal.

@@ -208,6 +208,14 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
     if (chunk.Size() > kMaxStateBytes - n) return kResultFalse;
     if (chunk.PutBytes(buffer.data(), n) <= 0) return kOutOfMemory;
   }
+  const std::vector<ParamValue> before = ValuesAsHostSeesThem();
+  const tresult result = RestoreState(chunk);
+  // Even a refused state may have set some values before it ended.
+  if (ValuesAsHostSeesThem() != before) InformHostOfParamValuesChanged();
+  return result;
+}
+
+tresult IPlugVST3::RestoreState(const IByteChunk& chunk) {
   int pos = -1;
   try {
     pos = UnserializeState(chunk, 0);
@@ -221,6 +229,18 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
   SetHostBypass(bypass != 0);
   OnRestoreState();
   return kResultOk;
+}
+
+std::vector<ParamValue> IPlugVST3::ValuesAsHostSeesThem() {
+  std::vector<ParamValue> values;
+  values.reserve(static_cast<size_t>(NParams()) + 1);
+  for (int i = 0; i < NParams(); ++i) values.push_back(GetParam(i)->GetNormalized());
+  values.push_back(GetHostBypass() ? 1.0 : 0.0);
+  return values;
+}
+
+void IPlugVST3::InformHostOfParamValuesChanged() {
+  if (mComponentHandler) mComponentHandler->restartComponent(kParamValuesChanged);
 }
 
 // --- IAudioProcessor ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -124,6 +125,11 @@ public:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void EndInformHostOfParamChange(int paramIdx) override;
 
+  // [user-interface thread] Asks the host to read every parameter value again
+  // (restartComponent with kParamValuesChanged), after values changed without an
+  // edit the host saw: a restored state. Never from the audio thread.
+  void InformHostOfParamValuesChanged();
+
   // [user-interface thread] The channel context as the host last gave it.
   ChannelContextInfo GetChannelContext() const;
   // True once the host has called initialize (stays true after terminate).
@@ -132,6 +138,11 @@ public:
   Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
 
 private:
+  // Applies a state chunk that setState read whole.
+  Steinberg::tresult RestoreState(const IByteChunk& chunk);
+  // Every value getParamNormalized answers, the host bypass last.
+  std::vector<Steinberg::Vst::ParamValue> ValuesAsHostSeesThem();
+
   std::atomic<Steinberg::uint32> mRefCount{1};
   int mInitializeCount = 0;
   bool mEverInitialized = false;

@@ -16,6 +16,16 @@ namespace {
 
 // Blocks the host may send before it sets up processing still pass.
 constexpr int kDefaultScratchFrames = 512;
+// Sample rates beyond what any host uses (8 x 192 kHz at the top) are refused: the
+// plug-in's tables are sized by the rate, and an absurd one would take hours or never end.
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1536000.0;
+
+// Prefetch calls are computed ahead of playback, not against its clock: like an
+// export, they can wait for the work they need.
+bool IsOfflineMode(int32 processMode) {
+  return processMode == kOffline || processMode == kPrefetch;
+}
 
 SpeakerArrangement ArrangementFor(int channels) {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
@@ -38,6 +48,15 @@ int UsableChannels(const AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuf
   int n = std::min<int>(std::max<int32>(bus.numChannels, 0), limit);
   for (int c = 0; c < n; ++c)
     if (!channels[c]) return c;
+  return n;
+}
+
+// Writes silence to the usable channels of a host bus; returns how many it wrote.
+template <class T>
+int SilenceChannels(AudioBusBuffers* buses, int32 numBuses, T** AudioBusBuffers::*member, int limit,
+                    int frames) {
+  const int n = UsableChannels(buses, numBuses, member, limit);
+  for (int c = 0; c < n; ++c) std::fill_n((buses[0].*member)[c], frames, T(0));
   return n;
 }
 
@@ -87,14 +106,16 @@ bool IPlugVST3ProcessorBase::AllocateScratch(int frames) {
 }
 
 tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup) {
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
+  // Written so that a non-number fails too.
+  if (!(setup.sampleRate >= kMinSampleRate && setup.sampleRate <= kMaxSampleRate))
+    return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
     return kResultFalse;
   const int frames = std::max<int32>(setup.maxSamplesPerBlock, 1);
   if (frames != mScratchFrames && !AllocateScratch(frames)) return kOutOfMemory;
   SetSampleRate(setup.sampleRate);
   SetBlockSize(frames);
-  SetRenderingOffline(setup.processMode == kOffline);
+  SetRenderingOffline(IsOfflineMode(setup.processMode));
   try {
     OnReset();
   } catch (...) {
@@ -141,6 +162,9 @@ void IPlugVST3ProcessorBase::ApplyProcessContext(const ProcessContext& context) 
 }
 
 tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
+  // Hosts say offline per call (an export faster than real time) even when they set
+  // processing up for real time; this call's word holds until the next one.
+  SetRenderingOffline(IsOfflineMode(data.processMode));
   if (data.inputParameterChanges) ApplyParameterChanges(*data.inputParameterChanges);
   if (data.processContext) ApplyProcessContext(*data.processContext);
 
@@ -197,7 +221,17 @@ tresult IPlugVST3ProcessorBase::Process(ProcessData& data) {
     offset += n;
   } while (offset < nFrames && mScratchFrames > 0);
 
-  if (data.outputs && data.numOutputs > 0) data.outputs[0].silenceFlags = 0;
+  if (!GetBusActive(kOutput)) {
+    // The VST3 rules let a host pass buffers for an inactive bus: they carry silence.
+    const int limit = MaxNChannels(kOutput);
+    const int silenced = is64 ? SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers64, limit, nFrames)
+                              : SilenceChannels(data.outputs, data.numOutputs,
+                                                &AudioBusBuffers::channelBuffers32, limit, nFrames);
+    if (silenced > 0) data.outputs[0].silenceFlags = (uint64{1} << silenced) - 1;
+  } else if (data.outputs && data.numOutputs > 0) {
+    data.outputs[0].silenceFlags = 0;
+  }
   return kResultOk;
 }
 

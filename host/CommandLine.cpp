@@ -41,6 +41,34 @@ bool ParseBlocks(const std::string& text, std::vector<int>& blocks) {
   }
 }
 
+// "MODE[:CALLS],...": offline, realtime or prefetch, each for CALLS process calls (1 when left out).
+bool ParseCallModes(const std::string& text, std::vector<CallModeRun>& runs) {
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const auto colon = item.find(':');
+    const std::string name = item.substr(0, colon);
+    CallModeRun run;
+    if (name == "offline")
+      run.mode = Steinberg::Vst::kOffline;
+    else if (name == "realtime")
+      run.mode = Steinberg::Vst::kRealtime;
+    else if (name == "prefetch")
+      run.mode = Steinberg::Vst::kPrefetch;
+    else
+      return false;
+    long calls = 1;
+    if (colon != std::string::npos && (!ParseInteger(item.substr(colon + 1), calls) || calls < 1))
+      return false;
+    run.calls = calls;
+    runs.push_back(run);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 // "NAME:INDEX:RRGGBB" for the VST3 channel context.
 bool ParseTrack(const std::string& text, TrackContext& context) {
   ReaperTrack track;
@@ -95,6 +123,23 @@ bool ParseCommandOptions(int argc, char** argv, CommandOptions& options, std::st
       options.offline = false;
     } else if (arg == "--no-pace") {
       options.pace = false;
+    } else if (arg == "--call-mode") {
+      if (!value(v)) return false;
+      options.callModes.clear();
+      if (!ParseCallModes(v, options.callModes)) {
+        error = "--call-mode takes MODE[:CALLS],... with offline, realtime or prefetch";
+        return false;
+      }
+    } else if (arg == "--state-after-activation") {
+      if (!value(v)) return false;
+      options.stateAfterActivation = v;
+    } else if (arg == "--settle-seconds") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, number) || number < 0 || number > 60) {
+        error = "--settle-seconds takes 0 to 60 seconds";
+        return false;
+      }
+      options.settleSeconds = number;
     } else if (arg == "--tail-seconds") {
       if (!value(v)) return false;
       if (!ParseNumber(v, number) || number < 0 || number > 600) {

@@ -16,6 +16,9 @@ struct CommandOptions {
   std::optional<double> rate;
   std::vector<int> blocks;
   std::optional<bool> offline;
+  std::vector<CallModeRun> callModes;
+  std::optional<std::string> stateAfterActivation;
+  double settleSeconds = 0.0;
   std::optional<double> tailSeconds;
   std::optional<std::string> stateIn;
   std::optional<std::string> stateOut;

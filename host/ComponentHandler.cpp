@@ -28,6 +28,14 @@ int ComponentHandler::OpenGestures() const {
   return count;
 }
 
+int ComponentHandler::RestartRequests(int32 flags) const {
+  std::lock_guard lock(mMutex);
+  int count = 0;
+  for (const HandlerCall& c : mCalls)
+    count += c.kind == HandlerCall::Kind::kRestartComponent && (c.flags & flags) == flags;
+  return count;
+}
+
 void ComponentHandler::Record(const HandlerCall& call) {
   std::lock_guard lock(mMutex);
   mCalls.push_back(call);

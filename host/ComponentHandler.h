@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -14,6 +15,7 @@ struct HandlerCall {
   Steinberg::Vst::ParamID id = 0;
   double value = 0.0;
   Steinberg::int32 flags = 0;
+  std::thread::id thread = std::this_thread::get_id(); // the plug-in's calling thread
 };
 
 // Records gestures, edits and restart requests, as a DAW would see them.
@@ -25,6 +27,8 @@ public:
   void Clear();
   // Edits begun and not yet ended: a well-behaved plug-in ends every gesture.
   int OpenGestures() const;
+  // restartComponent calls whose flags include all of `flags`.
+  int RestartRequests(Steinberg::int32 flags) const;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   // Host-owned: counted for tests, never deleted by the last release.

@@ -11,7 +11,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 ProcessDriver::ProcessDriver(IAudioProcessor* processor, const ProcessConfig& config)
-  : mProcessor(processor), mConfig(config) {
+  : mProcessor(processor), mConfig(config), mCallProcessMode(config.processMode) {
   const auto block = static_cast<std::size_t>(std::max(config.maxBlock, 1));
   mInput.assign(static_cast<std::size_t>(config.inputChannels), std::vector<float>(block, 0.0f));
   mOutput.assign(static_cast<std::size_t>(config.outputChannels), std::vector<float>(block, 0.0f));
@@ -68,7 +68,7 @@ tresult ProcessDriver::Process(int32 numSamples) {
   mOutputChanges.Clear();
 
   ProcessData data;
-  data.processMode = mConfig.processMode;
+  data.processMode = mCallProcessMode;
   data.symbolicSampleSize = mConfig.sampleSize;
   data.numSamples = numSamples;
   data.numInputs = mConfig.inputChannels > 0 ? 1 : 0;
@@ -102,7 +102,7 @@ tresult ProcessDriver::Process(int32 numSamples) {
 
 tresult ProcessDriver::Flush() {
   ProcessData data;
-  data.processMode = mConfig.processMode;
+  data.processMode = mCallProcessMode;
   data.symbolicSampleSize = mConfig.sampleSize;
   data.numSamples = 0;
   data.numInputs = 0;

@@ -37,6 +37,9 @@ public:
   ParameterChanges& InputChanges() { return mInputChanges; }
   ParameterChanges& OutputChanges() { return mOutputChanges; }
   Steinberg::Vst::ProcessContext& Context() { return mContext; }
+  // [audio thread] The mode the following calls state in ProcessData::processMode
+  // (hosts say offline per call while set up for real time); the set-up's by default.
+  void SetCallProcessMode(Steinberg::int32 mode) { mCallProcessMode = mode; }
 
   // [audio thread] One process call of 0..maxBlock samples with the queued input
   // changes, which are cleared afterwards; the transport moves on by numSamples.
@@ -51,6 +54,7 @@ private:
 
   Steinberg::Vst::IAudioProcessor* mProcessor;
   ProcessConfig mConfig;
+  Steinberg::int32 mCallProcessMode;
   std::vector<std::vector<float>> mInput, mOutput;
   std::vector<std::vector<double>> mInput64, mOutput64;
   std::vector<float*> mInputPointers, mOutputPointers;

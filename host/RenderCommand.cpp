@@ -14,7 +14,9 @@ constexpr const char* kUsage =
     "NAME=VALUE@SECONDS,...]\n"
     "  [--rate HZ] [--block N[,N...]] [--offline|--realtime [--no-pace]] [--tail-seconds S] "
     "[--out-channels 1|2]\n"
+    "  [--call-mode offline|realtime|prefetch[:CALLS],...] (the mode each process call states)\n"
     "  [--double] [--tempo BPM] [--time-signature N/D] [--state-in FILE] [--state-out FILE]\n"
+    "  [--state-after-activation FILE [--settle-seconds S]]\n"
     "  [--track NAME:INDEX:RRGGBB] [--reaper-track NAME:NUMBER:RRGGBB] [--timeout S]";
 } // namespace
 
@@ -42,6 +44,11 @@ int RenderCommand(int argc, char** argv) {
   if (!options.blocks.empty()) render.blockSizes = options.blocks;
   render.processMode = options.offline.value_or(true) ? kOffline : kRealtime;
   render.pace = render.processMode == kRealtime && options.pace;
+  render.callModes = options.callModes;
+  if (options.stateAfterActivation &&
+      !ReadBytes(*options.stateAfterActivation, render.stateAfterActivation, error))
+    return Fail("render", error);
+  render.settleSeconds = options.settleSeconds;
   render.sampleSize = options.sample64 ? kSample64 : kSample32;
   render.tailSeconds = options.tailSeconds.value_or(-1.0);
   render.outputChannels = options.outChannels;
@@ -81,6 +88,8 @@ int RenderCommand(int argc, char** argv) {
   std::cout << "peak: " << report.peak << "\n";
   std::cout << "non-finite samples: " << report.nonFinite << "\n";
   std::cout << "handler calls: " << instance.Handler().Calls().size() << "\n";
+  std::cout << "parameter value restarts: "
+            << instance.Handler().RestartRequests(kParamValuesChanged) << "\n";
   std::cout << "timer callbacks: " << session.Context().TimerCallbacks() << "\n";
   std::cout << "seconds: " << report.seconds << "\n";
   CloseAndReport(session, std::cout);

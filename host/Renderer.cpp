@@ -115,6 +115,18 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
     return false;
   if (!instance.Prepare(config.sampleRate, maxBlock, config.processMode, config.sampleSize, error))
     return false;
+  if (!options.stateAfterActivation.empty()) {
+    if (!instance.LoadState(options.stateAfterActivation, error)) {
+      instance.Deactivate();
+      return false;
+    }
+    // The host's run loop keeps running meanwhile, as in a DAW between reload and play.
+    const auto settled = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(std::max(options.settleSeconds, 0.0)));
+    while (std::chrono::steady_clock::now() < settled)
+      context.RunOnce(std::chrono::milliseconds(1));
+  }
   const uint32 tail = instance.Processor()->getTailSamples();
   report.reportedTail = tail == kInfiniteTail ? -1 : static_cast<long long>(tail);
   const long long maxTail = static_cast<long long>(kMaxTailSeconds * config.sampleRate);
@@ -144,8 +156,18 @@ bool Render(PluginInstance& instance, HostContext& context, const AudioBuffer& i
   std::thread audio([&] {
     std::size_t nextPoint = 0;
     std::size_t nextSize = 0;
+    std::size_t modeRun = 0;
+    long long callsInRun = 0;
     long long position = 0;
     while (position < report.framesOut) {
+      if (!options.callModes.empty()) {
+        if (callsInRun >= options.callModes[modeRun].calls) {
+          modeRun = (modeRun + 1) % options.callModes.size();
+          callsInRun = 0;
+        }
+        driver.SetCallProcessMode(options.callModes[modeRun].mode);
+        ++callsInRun;
+      }
       const int size = options.blockSizes[nextSize];
       nextSize = (nextSize + 1) % options.blockSizes.size();
       const int n = static_cast<int>(std::min<long long>(size, report.framesOut - position));

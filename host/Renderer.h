@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,25 @@ struct AutomationPoint {
   double normalized = 0.0;
 };
 
+// A run of process calls that state one mode in ProcessData::processMode.
+struct CallModeRun {
+  long long calls = 1;
+  Steinberg::int32 mode = Steinberg::Vst::kOffline;
+};
+
 struct RenderOptions {
   double sampleRate = 0.0; // 0: the input's
   // Block sizes used in turn; a 0 makes an empty process call.
   std::vector<int> blockSizes{512};
-  Steinberg::int32 processMode = Steinberg::Vst::kOffline;
+  Steinberg::int32 processMode = Steinberg::Vst::kOffline; // the set-up's
+  // Modes the process calls state, run after run and then again from the first;
+  // empty: every call states the set-up's mode.
+  std::vector<CallModeRun> callModes;
+  // A state restored after setActive(true), before processing starts (as hosts
+  // do when they reload a project into a prepared instance); empty: none.
+  std::vector<std::uint8_t> stateAfterActivation;
+  // Seconds the host's run loop runs between that restore and the first call.
+  double settleSeconds = 0.0;
   Steinberg::int32 sampleSize = Steinberg::Vst::kSample32;
   double tailSeconds = -1.0; // below 0: the plug-in's own tail, at most kMaxTailSeconds
   int outputChannels = 0;    // 0: stereo when the plug-in accepts it

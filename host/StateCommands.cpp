@@ -78,6 +78,9 @@ int StateLoadCommand(int argc, char** argv) {
       !session.Instance().LoadState(state, error))
     return Fail("state-load", error);
   std::cout << "loaded " << state.size() << " bytes from " << options.positional[1] << "\n";
+  std::cout << "parameter value restarts: "
+            << session.Instance().Handler().RestartRequests(Steinberg::Vst::kParamValuesChanged)
+            << "\n";
   PrintParameterValues(std::cout, session.Instance());
   return 0;
 }

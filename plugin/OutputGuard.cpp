@@ -7,10 +7,6 @@
 
 namespace {
 
-bool IsGood(double x) noexcept {
-  return std::fabs(x) <= kGuardSampleLimit;
-} // false for a non-number
-
 void Fill(double* samples, int32_t frames, double value) noexcept {
   std::fill(samples, samples + frames, value);
 }
@@ -49,7 +45,7 @@ bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames)
   if (outputs == nullptr) return true;
   for (int32_t c = 0; c < nOut; ++c)
     for (int32_t k = 0; k < nFrames; ++k)
-      if (!IsGood(outputs[c][k])) return false;
+      if (!IsSoundSample(outputs[c][k])) return false;
   return true;
 }
 
@@ -67,7 +63,7 @@ void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_
     const double* const captured =
         guard.buffer.data() +
         static_cast<std::size_t>(source) * static_cast<std::size_t>(guard.frameCapacity);
-    for (int32_t k = 0; k < nFrames; ++k) out[k] = IsGood(captured[k]) ? captured[k] : 0.0;
+    for (int32_t k = 0; k < nFrames; ++k) out[k] = IsSoundSample(captured[k]) ? captured[k] : 0.0;
   }
 }
 

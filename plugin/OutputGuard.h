@@ -2,10 +2,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/BrokenSample.h"
+
 // Keeps broken audio away from the host: each block's input is captured before
-// any output is written, and an output holding a non-finite or out-of-range
-// sample is replaced by that input. Plain C++ so it can be driven without the
-// framework. Everything but the sizing runs on the audio thread and never allocates.
+// any output is written, and an output holding a broken sample (a non-number or
+// beyond +60 dBFS, IsSoundSample) is replaced by that input. Plain C++ so it can be
+// driven without the framework. Everything but the sizing runs on the audio thread
+// and never allocates.
 
 struct OutputGuard {
   bool enabled = false; // set once by the plug-in's constructor
@@ -16,9 +19,6 @@ struct OutputGuard {
   int32_t capturedChannels = 0; // 0: nothing usable was captured for this block
   int32_t capturedFrames = 0;
 };
-
-// The largest finite float: a sample beyond it cannot reach a 32-bit host intact.
-inline constexpr double kGuardSampleLimit = 3.4028234663852886e38;
 
 // True unless TALLOWMOOR_OUTPUT_GUARD is set to exactly "off". Reads the
 // environment: call it once, from the plug-in's constructor.
@@ -32,11 +32,11 @@ void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels);
 void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn,
                        int32_t nFrames) noexcept;
 
-// True when every sample of every channel is a number within the float range.
+// True when every sample of every channel is sound (within +60 dBFS).
 bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept;
 
 // Overwrites every output channel with its captured input (mono input feeds
-// every channel), bad captured samples as 0; silence when this block was not captured.
+// every channel), broken captured samples as 0; silence when this block was not captured.
 void GuardRestoreOutput(const OutputGuard& guard, double* const* outputs, int32_t nOut,
                         int32_t nFrames) noexcept;
 

@@ -66,11 +66,9 @@ void SetText(std::string& text, const char* format, double value) {
 } // namespace
 
 std::vector<int> GetModelRows(int model) {
-  std::vector<int> rows;
-  if (model < 0 || model >= kNumModels) return rows;
-  for (int i = 0; i < kModelRowCount; ++i)
-    if (std::strcmp(ModelTable[static_cast<size_t>(i)].model, kModelNames[model]) == 0)
-      rows.push_back(i);
+  const ModelRowRange range = ModelRowsOf(model);
+  std::vector<int> rows(static_cast<size_t>(range.count));
+  for (int i = 0; i < range.count; ++i) rows[static_cast<size_t>(i)] = range.first + i;
   return rows;
 }
 

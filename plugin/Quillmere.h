@@ -19,6 +19,19 @@
 #include <optional>
 #include "framework/graphics/IGraphicsStructs.h"
 #include "presets/PresetFile.h"
+// The editor's controls that the per-tick sync keeps in step (owned by the editor).
+namespace iplug::igraphics {
+class IControl;
+class ICaptionControl;
+class ITextControl;
+} // namespace iplug::igraphics
+namespace tallowmoor::controls {
+class RingKnobControl;
+namespace typed_value {
+class TypedCaptionControl;
+}
+} // namespace tallowmoor::controls
+class DecayCaptionControl;
 // The processing chain's stages and records.
 #include "engine/OutputGain.h"
 #include "engine/PreDelayLine.h"
@@ -118,8 +131,20 @@ public:
   // --- Editor size, presets and what the editor shows of them [user-interface thread] ---
   // Sets the window to the design size times scale; nothing while the editor is closed.
   void SetEditorScale(float scale);
-  // Keeps the editor's controls in step with the parameters, once per idle tick.
+  // Keeps the parts of the editor that depend on several parameters in step with
+  // them: the tail information line, the free or synced Decay and Pre-delay
+  // controls, the EQ band of the FREQ and GAIN controls, the Q controls and the
+  // dimming under Bypass. Does nothing while the editor is closed or not laid out;
+  // cheap when nothing changed (it runs on every idle tick).
   void SyncEditorToParameters();
+  // The accent with the given alpha: the chosen scheme, or with "DAW color" the
+  // host track's colour brought to a usable luminance.
+  iplug::igraphics::IColor GetAccentColour(int alpha) const;
+  // The settings menu's window size: the open editor's draw-scaled width over the
+  // design width, else the remembered editor size's.
+  float GetWindowScale() const;
+  // Stores the scheme (outside 0..5 reads as Green); a change requests a restyle.
+  void SetAccentScheme(int scheme);
 
   // Quillmere/Presets under the per-user application-data folder. [any thread] allocates
   static std::filesystem::path UserPresetsDir();
@@ -152,6 +177,37 @@ public:
   // The editor size the last state read stored (0 x 0 before any).
   int GetStoredEditorWidth() const { return mStoredEditorWidth; }
   int GetStoredEditorHeight() const { return mStoredEditorHeight; }
+
+  // --- Editor controls [user-interface thread] -------------------------------------------
+  // Filled by every layout run (non-owning: the graphics context owns the controls)
+  // and read by SyncEditorToParameters. They may point into a closed editor; the
+  // sync touches them only while the editor is open.
+  // Free and tempo-synced Decay and Pre-delay: each pair shares a rectangle, Sync shows one.
+  tallowmoor::controls::RingKnobControl* mDecayKnob = nullptr;
+  DecayCaptionControl* mDecayCaption = nullptr;
+  tallowmoor::controls::RingKnobControl* mDecayNoteKnob = nullptr;
+  iplug::igraphics::ICaptionControl* mDecayNoteCaption = nullptr;
+  tallowmoor::controls::RingKnobControl* mPreDelayKnob = nullptr;
+  tallowmoor::controls::typed_value::TypedCaptionControl* mPreDelayCaption = nullptr;
+  tallowmoor::controls::RingKnobControl* mPreDelayNoteKnob = nullptr;
+  iplug::igraphics::ICaptionControl* mPreDelayNoteCaption = nullptr;
+  // The EQ section: FREQ and GAIN follow the selected band; Q works for the mid band only.
+  tallowmoor::controls::RingKnobControl* mEqFreqKnob = nullptr;
+  tallowmoor::controls::RingKnobControl* mEqGainKnob = nullptr;
+  tallowmoor::controls::RingKnobControl* mEqQKnob = nullptr;
+  tallowmoor::controls::typed_value::TypedCaptionControl* mEqFreqCaption = nullptr;
+  tallowmoor::controls::typed_value::TypedCaptionControl* mEqGainCaption = nullptr;
+  tallowmoor::controls::typed_value::TypedCaptionControl* mEqQCaption = nullptr;
+  iplug::igraphics::ITextControl* mEqQPlaceholder = nullptr; // shown in place of the Q caption
+  iplug::igraphics::ITextControl* mEqBandLabel = nullptr;
+  iplug::igraphics::ITextControl* mTailInfoText = nullptr;
+  // Every control of the body in attach order: what Bypass dims.
+  std::vector<iplug::igraphics::IControl*> mBodyControls;
+  // The Bypass, Sync and band state the sync applied last; -1 after a layout run.
+  int32_t mEditorSyncKey = -1;
+  // The EQ band the display's handles and the FREQ and GAIN controls work on:
+  // 0 low shelf, 1 mid, 2 high shelf. Written by the display's band selection.
+  int32_t mSelectedEqBand = 1;
 
   // When set, stands in for the open editor's message boxes (tests answer through it).
   std::function<iplug::igraphics::EMsgBoxResult(const std::string& text, const char* title,
@@ -212,11 +268,20 @@ private:
   double mDryGain = 0.0;
   double mWetGain = 1.0;
   double mMixCoefficient = 1.0; // per-sample glide of both mix gains
+  // Set by a preparing OnReset, cleared by the first processed block with audio:
+  // values that changed in between (a state restored into a prepared instance)
+  // take effect without a glide.
+  bool mGainsJumpAtFirstBlock = false;
   TempoWatch mTempoWatch;
 
   // --- Screen scale, current preset and stored editor size [user-interface thread] ------
   // Shows a preset message in the open editor and gives the answer; with none open,
   // an information box counts as dismissed and a question as answered No.
+  // The host track's colour as 0xRRGGBB, or -1 for none: REAPER's own colour of the
+  // track first, then the VST3 channel colour when its alpha byte is set.
+  int ReadTrackColour(MediaTrack* reaperTrack) const;
+  MediaTrack* ReaperTrack() const;
+
   iplug::igraphics::EMsgBoxResult ShowPresetMessage(const std::string& text, const char* title,
                                                     iplug::igraphics::EMsgBoxType type);
 

@@ -6,6 +6,9 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include "dsp/FftwLibrary.h"
+#include "framework/SharedLibraryPin.h"
+#include "framework/graphics/CairoLibrary.h"
 #include "generated/QuillmereVersion.h"
 #include "plugin/Quillmere.h"
 
@@ -36,6 +39,10 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) {
   (void)sharedLibraryHandle;
+  // Hosts that rescan in-process load and unload the module again and again: FFTW and
+  // cairo stay for the process rather than losing or leaking their state each time.
+  for (const void* symbol : FftwLibrarySymbols()) iplug::PinSharedLibraryOf(symbol);
+  iplug::PinSharedLibraryOf(iplug::igraphics::CairoLibrarySymbol());
   return iplug::InitDll();
 }
 

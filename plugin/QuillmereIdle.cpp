@@ -21,7 +21,6 @@ constexpr int kStatusControlTag = 1;
 constexpr int kReaperNameBytes = 512;
 constexpr std::size_t kTitleMaxChars = 560; // "#number: " and a full REAPER name
 constexpr std::size_t kNumberTitleMaxChars = 32;
-constexpr int kReaperOwnColourBit = 0x1000000; // I_CUSTOMCOLOR: the track has its own colour
 // Relative change of a parameter that counts as a modification of the preset.
 constexpr double kModifiedTolerance = 0.000001;
 
@@ -30,8 +29,6 @@ int TruncatedToInt(double value) {
   if (!(std::fabs(value) < 2147483647.0)) return 0;
   return static_cast<int>(value);
 }
-
-int ColourByte(int value) { return std::clamp(value, 0, 255); }
 
 std::string Formatted(std::size_t maxChars, const char* format, auto... args) {
   char buffer[kTitleMaxChars + 1];
@@ -50,25 +47,10 @@ void Quillmere::OnIdle() {
   IGraphics* ui = GetUI();
   if (ui) mScreenScale = ui->GetPlatformWindowScale();
 
-  MediaTrack* track = nullptr;
-  if (mReaperHost) track = static_cast<MediaTrack*>(mReaperHost->getReaperParent(1));
+  MediaTrack* track = ReaperTrack();
 
   if (mAccentScheme.load() == kAccentDawColor) {
-    int colour = -1;
-    bool fromReaper = false;
-    if (track && mGetMediaTrackInfo_Value && mColorFromNative) {
-      const int native = TruncatedToInt(mGetMediaTrackInfo_Value(track, "I_CUSTOMCOLOR"));
-      if (native & kReaperOwnColourBit) {
-        int red = 0, green = 0, blue = 0;
-        mColorFromNative(native & 0xFFFFFF, &red, &green, &blue);
-        colour = ColourByte(red) * 65536 + ColourByte(green) * 256 + ColourByte(blue);
-        fromReaper = true;
-      }
-    }
-    if (!fromReaper) {
-      const uint32_t argb = GetChannelContext().colour;
-      colour = argb != 0 && (argb >> 24) != 0 ? static_cast<int>(argb & 0xFFFFFF) : -1;
-    }
+    const int colour = ReadTrackColour(track);
     if (colour != mLastTrackColour) {
       mLastTrackColour = colour;
       mRestyleRequested.store(true);
@@ -148,4 +130,23 @@ void Quillmere::OnIdle() {
       }
     }
   }
+}
+
+MediaTrack* Quillmere::ReaperTrack() const {
+  return mReaperHost ? static_cast<MediaTrack*>(mReaperHost->getReaperParent(1)) : nullptr;
+}
+
+int Quillmere::ReadTrackColour(MediaTrack* reaperTrack) const {
+  constexpr int kReaperOwnColourBit = 0x1000000; // I_CUSTOMCOLOR: the track has its own colour
+  if (reaperTrack && mGetMediaTrackInfo_Value && mColorFromNative) {
+    const int native = TruncatedToInt(mGetMediaTrackInfo_Value(reaperTrack, "I_CUSTOMCOLOR"));
+    if (native & kReaperOwnColourBit) {
+      int red = 0, green = 0, blue = 0;
+      mColorFromNative(native & 0xFFFFFF, &red, &green, &blue);
+      auto byte = [](int value) { return std::clamp(value, 0, 255); };
+      return byte(red) * 65536 + byte(green) * 256 + byte(blue);
+    }
+  }
+  const uint32_t argb = GetChannelContext().colour;
+  return argb != 0 && (argb >> 24) != 0 ? static_cast<int>(argb & 0xFFFFFF) : -1;
 }

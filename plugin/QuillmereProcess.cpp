@@ -44,6 +44,13 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     const double angle = MixAngle(GetParam(kParamMix)->Value());
     const double targetDry = std::cos(angle);
     const double targetWet = std::sin(angle);
+    mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
+    if (mGainsJumpAtFirstBlock && nFrames > 0) {
+      mDryGain = targetDry;
+      mWetGain = targetWet;
+      mOutputGain.currentDb = mOutputGain.targetDb;
+      mGainsJumpAtFirstBlock = false;
+    }
 
     const double tempo = GetTempo();
     const int numerator = GetTimeSigNum();
@@ -84,7 +91,6 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
       ProcessSubBlock(inputs, nIn, outputs, nOut, offset, std::min(nFrames - offset, subBlock),
                       targetDry, targetWet, wetBroken);
 
-    mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
     mOutputGain.Process(outputs, nOut, nFrames);
     processed = true;
   }
@@ -205,6 +211,7 @@ void Quillmere::OnReset() {
     mDryGain = std::cos(angle);
     mWetGain = std::sin(angle);
     mMixCoefficient = 1.0 - std::exp(-1.0 / (fs / kMixGlideHz));
+    mGainsJumpAtFirstBlock = true;
   } catch (...) {
     // A half-prepared chain must not run: blocks pass through until the next reset.
     mMonoInput.clear();

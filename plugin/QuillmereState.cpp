@@ -74,9 +74,13 @@ int Quillmere::UnserializeState(const IByteChunk& chunk, int startPos) {
     mEditorHeight = windowHeight;
   }
 
-  for (int i = 0; i < kNumParams; ++i) GetParam(i)->SetToDefault();
-  for (int i = 0; i < contents.valuesRead; ++i)
-    GetParam(i)->Set(contents.values[static_cast<std::size_t>(i)]);
+  // Each parameter goes straight to its final value (the stored one, else its default),
+  // so a block processed meanwhile hears the old or the new value of each, nothing else.
+  for (int i = 0; i < kNumParams; ++i) {
+    iplug::IParam* param = GetParam(i);
+    param->Set(i < contents.valuesRead ? contents.values[static_cast<std::size_t>(i)]
+                                       : param->GetDefault());
+  }
   if (!complete) return -1;
 
   {

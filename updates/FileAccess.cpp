@@ -30,7 +30,8 @@ private:
 
 } // namespace
 
-std::optional<std::string> ReadFileToString(const std::filesystem::path& path) {
+std::optional<std::string> ReadFileToString(const std::filesystem::path& path,
+                                            std::size_t maxBytes) {
   // Non-blocking open and the regular-file test keep a FIFO or device under this name from
   // hanging the caller; the bounded read keeps a huge file from being loaded at all.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -48,7 +49,7 @@ std::optional<std::string> ReadFileToString(const std::filesystem::path& path) {
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kMaxDocumentBytes) return std::nullopt;
+    if (text.size() > maxBytes) return std::nullopt;
   }
   return text;
 }

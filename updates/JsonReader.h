@@ -71,5 +71,7 @@ private:
 
 // The JSON string literal of bytes, quotes included. [any thread] allocates.
 std::string JsonQuote(const std::string& text);
+// The most bytes JsonQuote writes for one byte of text: \u00XX for a control byte.
+inline constexpr std::size_t kJsonQuoteMaxBytesPerByte = 6;
 
 } // namespace tallowmoor::updates

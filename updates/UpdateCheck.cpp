@@ -20,6 +20,13 @@ const char* const kMakerSitePrefix = QM_MAKER_SITE_PREFIX;
 namespace {
 
 constexpr const char* kCacheFileName = "updates.json";
+constexpr std::string_view kCachePrefix = "{\"version\":1,\"checked_at\":";
+constexpr std::string_view kCacheFeedSeparator = ",\"feed\":";
+constexpr std::string_view kCacheEnd = "}\n";
+constexpr std::string_view kMostNegativeCheckedAt = "-9223372036854775808";
+static_assert(kMaxCacheFileBytes ==
+              kCachePrefix.size() + kMostNegativeCheckedAt.size() + kCacheFeedSeparator.size() + 2 +
+                  kJsonQuoteMaxBytesPerByte * kMaxDocumentBytes + kCacheEnd.size());
 constexpr const char* kOptOutFileName = "updates-off";
 constexpr const char* kOptOutNotice =
     "The Tallowmoor plug-ins do not check for updates while this file is here.\n";
@@ -145,8 +152,9 @@ void UpdateCheck::Run() {
 
 UpdateCache UpdateCheck::ReadCache() const {
   UpdateCache cache;
-  const std::optional<std::string> text = ReadFileToString(mDataDir / kCacheFileName);
-  if (!text || text->size() > kMaxDocumentBytes) return cache;
+  const std::optional<std::string> text =
+      ReadFileToString(mDataDir / kCacheFileName, kMaxCacheFileBytes);
+  if (!text) return cache;
   const std::optional<JsonValue> root = JsonReader::Parse(*text);
   if (!root || root->type != JsonType::kObject) return cache;
 
@@ -163,8 +171,11 @@ UpdateCache UpdateCheck::ReadCache() const {
 }
 
 bool UpdateCheck::SaveCache(const UpdateCache& cache) const {
-  const std::string line = "{\"version\":1,\"checked_at\":" + std::to_string(cache.checkedAt) +
-                           ",\"feed\":" + JsonQuote(cache.feed) + "}\n";
+  std::string line(kCachePrefix);
+  line += std::to_string(cache.checkedAt);
+  line += kCacheFeedSeparator;
+  line += JsonQuote(cache.feed);
+  line += kCacheEnd;
   return WriteFileAtomically(mDataDir / kCacheFileName, line);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include "updates/FileAccess.h"
 #include "updates/HttpClient.h"
+#include "updates/JsonReader.h"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,11 @@ namespace tallowmoor::updates {
 
 // Least number of seconds between two feed requests, across every instance and process.
 inline constexpr std::int64_t kCheckIntervalSeconds = 600;
+// The largest cache file ReadCache takes: the longest line SaveCache writes for a feed of
+// kMaxDocumentBytes (prefix, the most negative checked-at, separator, every feed byte quoted
+// as \u00XX, end), so whatever feed the check accepts also reads back.
+inline constexpr std::size_t kMaxCacheFileBytes =
+    26 + 20 + 8 + 2 + kJsonQuoteMaxBytesPerByte * kMaxDocumentBytes + 2;
 // Time-out of the default feed request, per phase.
 inline constexpr std::int32_t kFeedTimeoutSeconds = 8;
 

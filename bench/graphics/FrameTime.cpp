@@ -1,7 +1,14 @@
-// Frame time of an editor the size of the plug-in's (542 x 606): a full redraw,
-// and a typical frame with the display region and a few knobs dirty, at draw
-// scales 1.0 and 2.0. Prints a table; with a folder argument it also writes the
-// frames it drew as PNG files for a look.
+// Frame time of an editor the size of the plug-in's (542 x 606) with the real
+// reverb display and the editor's controls, at draw scales 1.0 and 2.0:
+// - a frame while audio plays: the spectrum and its history move, a knob and
+//   the duck ring (another knob) are dirty;
+// - a handle drag while playing: the snapshot moves on every frame;
+// - a full redraw (editor opened, resized or restyled): every layer stale;
+// each with the display's layers and plain (everything drawn directly every
+// frame), the ratio of the two cancelling the machine's noise; allocations per
+// frame; and the analyser tick alone. Prints a table; with a folder argument it
+// also writes the last frames as PNG files for a look.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,191 +16,160 @@
 #include <string>
 #include <vector>
 
-#include "framework/IPlugParameter.h"
-#include "framework/graphics/IBasicControls.h"
-#include "framework/graphics/ICaptionControl.h"
-#include "framework/graphics/IGEditorDelegate.h"
-#include "framework/graphics/IGraphics.h"
-#include "framework/graphics/IVKnobControl.h"
+#include "tests/editor/ControlSheet.h"
+#include "tests/editor/DisplayRig.h"
+#include "tests/support/AllocationCounter.h"
 
-using namespace iplug;
 using namespace iplug::igraphics;
+using quillmere::editor::ReverbDisplayControl;
+using Cache = ReverbDisplayControl::ELayerCache;
 
 namespace {
 
-constexpr int kParams = 20;
-constexpr int kFramesPerCase = 200;
-
-class BenchDelegate : public IGEditorDelegate {
-public:
-  BenchDelegate() {
-    for (int i = 0; i < kParams; ++i) {
-      mParams.push_back(std::make_unique<IParam>());
-      mParams.back()->InitDouble("P", 50.0, 0.0, 100.0, 0.1, "%");
-    }
-  }
-  IParam* GetParam(int i) override { return mParams[static_cast<size_t>(i)].get(); }
-  int NParams() const override { return kParams; }
-  void BeginInformHostOfParamChange(int) override {}
-  void SendParameterValueFromUI(int i, double v) override {
-    mParams[static_cast<size_t>(i)]->SetNormalized(v);
-  }
-  void EndInformHostOfParamChange(int) override {}
-
-private:
-  std::vector<std::unique_ptr<IParam>> mParams;
-};
-
-// Stands in for the reverb display: a grid, three curves of about 220 points, a
-// filled spectrum of 240 points and 14 fading history lines (each stroked twice,
-// a glow and a line, with round joins), redrawn every frame.
-class DisplayStandIn : public IControl {
-public:
-  explicit DisplayStandIn(const IRECT& r) : IControl(r) {}
-  bool IsDirty() override { return animate || IControl::IsDirty(); }
-  bool animate = true;
-  void Draw(IGraphics& g) override {
-    ++mPhase;
-    const IRECT& r = mRECT;
-    g.FillRoundRect(IColor(255, 15, 15, 15), r, 3.f);
-    g.DrawRoundRect(IColor(18, 250, 250, 250), r.GetPadded(-0.5f), 3.f);
-    const IText label(10.f, IColor(97, 250, 250, 250), "Roboto-Regular", EAlign::Far);
-    for (int i = 0; i < 5; ++i) {
-      const float y = r.T + 20 + i * (r.H() - 38) / 4;
-      g.DrawLine(IColor(10, 250, 250, 250), r.L + 34, y, r.R - 12, y);
-      g.DrawText(label, "+12", IRECT(r.L, y - 6, r.L + 28, y + 6));
-    }
-    for (int c = 0; c < 3; ++c) {
-      g.PathClear();
-      for (float x = r.L + 34; x <= r.R - 12; x += 2) {
-        const float y = r.T + 20 + (r.H() - 38) * (0.2f + 0.6f * (x - r.L) / r.W()) + 4 * c;
-        g.PathLineTo(x, y);
-      }
-      IStrokeOptions o;
-      o.mJoinOption = ELineJoin::Round;
-      g.PathStroke(IColor(200, 21, 232, 121), 1.5f, o);
-    }
-    auto spectrumRow = [&](float shift) {
-      g.PathClear();
-      for (int k = 0; k < 240; ++k) {
-        const float x = r.L + 40 + k * (r.W() - 60) / 240.f;
-        // A spectrum's shape: falling towards the top bins, with a gentle ripple.
-        g.PathLineTo(x, r.T + 40 + 0.25f * k + 6 * std::sin(0.05f * k + shift + 0.05f * mPhase));
-      }
-    };
-    spectrumRow(0);
-    g.PathLineTo(r.R - 20, r.B - 18);
-    g.PathLineTo(r.L + 40, r.B - 18);
-    g.PathClose();
-    g.PathFill(IColor(11, 250, 250, 250));
-    for (int n = 13; n >= 0; --n) {
-      IStrokeOptions o;
-      o.mJoinOption = ELineJoin::Round;
-      spectrumRow(0.3f * n);
-      g.PathStroke(IColor(20, 250, 250, 250), 4.f, o);
-      spectrumRow(0.3f * n);
-      g.PathStroke(IColor(50, 250, 250, 250), 1.8f, o);
-    }
-    for (int i = 0; i < 3; ++i) {
-      const float cx = r.L + 100 + 140 * i, cy = r.MH();
-      g.FillCircle(IColor(255, 19, 19, 19), cx, cy, 9);
-      g.DrawCircle(IColor(255, 21, 232, 121), cx, cy, 9, nullptr, 2);
-      static const char* const kLetters[] = {"L", "M", "H"};
-      g.DrawText(IText(11.5f, COLOR_WHITE), kLetters[i], IRECT(cx - 9, cy - 8, cx + 9, cy + 8));
-    }
-  }
-
-private:
-  int mPhase = 0;
-};
+constexpr int kWarmFrames = 120; // fills the 14 history rows
+constexpr int kPlayFrames = 600;
+constexpr int kFullFrames = 60;
 
 struct Editor {
-  BenchDelegate d;
-  std::unique_ptr<IGraphics> g;
-  DisplayStandIn* display = nullptr;
-  std::vector<IControl*> knobs;
+  qmtest::DisplayRig rig;
+  tallowmoor::controls::RingKnobControl* duck = nullptr;
+  IControl* knob = nullptr;
+  float duckLevel = 0.f;
+  qmtest::WetSignal signal;
+  int frame = 0;
 
-  explicit Editor(float scale) : g(std::make_unique<IGraphics>(d, 542, 606, 60, scale)) {
-    g->SetResourceFolder("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF");
-    g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
-    g->SetResourceFolder("/usr/share/fonts/truetype/roboto/unhinted");
-    g->LoadFont("RobotoCondensed-Bold", "RobotoCondensed-Bold.ttf");
-    const IColor white(255, 250, 250, 250), dim(107, 250, 250, 250), accent(255, 21, 232, 121);
-    g->AttachPanelBackground(IColor(255, 10, 10, 10));
-    g->AttachControl(new IPanelControl(IRECT(14, 96, 528, 552), IColor(255, 20, 20, 20)));
-    g->AttachControl(new IPanelControl(IRECT(0, 0, 542, 32), IColor(255, 17, 17, 17)));
-    g->AttachControl(new ITextControl(IRECT(28, 48, 378, 82), "QUILLMERE",
-                                      IText(25.f, white, "RobotoCondensed-Bold", EAlign::Near)));
-    display = static_cast<DisplayStandIn*>(
-        g->AttachControl(new DisplayStandIn(IRECT(30, 112, 512, 242))));
-    const IVStyle style = DEFAULT_STYLE.WithShowLabel(false)
-                              .WithShowValue(false)
-                              .WithDrawFrame(false)
-                              .WithDrawShadows(false)
-                              .WithWidgetFrac(0.92f)
-                              .WithHideCursor(false)
-                              .WithColor(kBG, COLOR_TRANSPARENT)
-                              .WithColor(kFG, IColor(255, 19, 19, 19))
-                              .WithColor(kPR, IColor(255, 34, 34, 34))
-                              .WithColor(kFR, white)
-                              .WithColor(kX1, accent);
-    const IText caption(12.5f, dim), label(13.5f, white);
-    const float xs[] = {64, 140, 302, 369.333f, 427.667f, 486};
-    for (int row = 0; row < 2; ++row) {
-      for (int i = 0; i < 6; ++i) {
-        const float x = xs[i], y = 324.f + 145.f * row;
-        const int p = row * 6 + i;
-        knobs.push_back(g->AttachControl(
-            new IVKnobControl(IRECT(x - 26, y - 26, x + 26, y + 26), p, "", style)));
-        g->AttachControl(new ICaptionControl(IRECT(x - 40, y + 52, x + 40, y + 66), p, caption,
-                                             COLOR_TRANSPARENT));
-        g->AttachControl(new ITextControl(IRECT(x - 50, y + 34, x + 50, y + 50), "LABEL", label));
-      }
-    }
-    g->AttachControl(new ITextControl(IRECT(150, 571, 392, 587),
-                                      "Quillmere 1.2.1 \xC2\xB7 0 samples latency",
-                                      IText(12.f, IColor(77, 250, 250, 250))));
-    d.SendCurrentParamValuesFromDelegate();
+  // The editor's controls where the layout puts them, then the display over the
+  // stand-in that marks its place.
+  explicit Editor(float scale) : rig(scale, true, false) {
+    duck = qmtest::BuildControlSheet(rig.delegate, *rig.graphics);
+    duck->activityLevel = [this] { return duckLevel; };
+    rig.graphics->ForAllControls([this](IControl* c) {
+      if (c->GetRECT().Intersects(qmtest::kDisplayRect) && c->GetRECT().W() < 500.f) c->Hide(true);
+      if (!knob && dynamic_cast<tallowmoor::controls::RingKnobControl*>(c) && c != duck) knob = c;
+    });
+    rig.Attach();
+    rig.now.lowGain = 4.0;
+    rig.now.midGain = -6.0;
+    rig.now.highGain = 3.0;
+    for (int i = 0; i < kWarmFrames; ++i) Play(false);
+  }
+
+  // What reaches the editor in 1/60 s: new signal, a knob and the duck ring move.
+  void Prepare() {
+    rig.feed.Push(signal.Next(800));
+    rig.clock += 16'666'667;
+    knob->SetValueFromDelegate(0.5 + 0.4 * std::sin(0.1 * frame));
+    duckLevel = static_cast<float>(0.5 + 0.4 * std::cos(0.13 * frame));
+    ++frame;
+  }
+  void Play(bool full) {
+    Prepare();
+    rig.graphics->DrawFrame(full);
   }
 };
 
-double MeanMs(Editor& e, bool full) {
-  e.g->DrawFrame(true);
-  int frame = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFramesPerCase; ++i) {
-    if (!full) {
-      // A typical frame: the display animates and a few knobs move.
-      for (int k = 0; k < 3; ++k) {
-        IControl* knob = e.knobs[static_cast<size_t>((frame + k * 4) % e.knobs.size())];
-        knob->SetValueFromDelegate(0.5 + 0.4 * std::sin(0.1 * (frame + k)));
-      }
+struct Stats {
+  double median = 0, p99 = 0, max = 0;
+  double allocationsPerFrame = 0;
+};
+
+Stats Summarise(std::vector<double> ms, size_t allocations) {
+  std::sort(ms.begin(), ms.end());
+  Stats s;
+  s.median = ms[ms.size() / 2];
+  s.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(0.99 * ms.size())) - 1)];
+  s.max = ms.back();
+  s.allocationsPerFrame = static_cast<double>(allocations) / static_cast<double>(ms.size());
+  return s;
+}
+
+// full: every layer stale, as after opening or a rescale; drag: the snapshot
+// moves every frame, as while a handle is dragged.
+enum class EFrame { kPlaying, kDrag, kFull };
+
+Stats Measure(Editor& e, Cache cache, EFrame kind, int frames) {
+  const bool full = kind == EFrame::kFull;
+  e.rig.display->SetLayerCache(cache);
+  e.Play(false);
+  std::vector<double> ms;
+  ms.reserve(static_cast<size_t>(frames));
+  size_t allocations = 0;
+  for (int i = 0; i < frames; ++i) {
+    // A full redraw finds every layer stale, as after opening or a rescale.
+    if (full) e.rig.display->SetLayerCache(cache);
+    if (kind == EFrame::kDrag) e.rig.now.midGain = std::round(60.0 * std::sin(0.05 * i)) / 10.0;
+    e.Prepare();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      qmtest::AllocationScope scope;
+      e.rig.graphics->DrawFrame(full);
+      allocations += scope.Allocations();
     }
-    e.g->DrawFrame(full);
-    ++frame;
+    const auto end = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
-  const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(end - start).count() / kFramesPerCase;
+  return Summarise(std::move(ms), allocations);
+}
+
+// The analyser tick alone: the drain, one transform and the smoothing.
+Stats MeasureTick(Editor& e) {
+  std::vector<double> ms;
+  size_t allocations = 0;
+  for (int i = 0; i < kPlayFrames; ++i) {
+    e.rig.feed.Push(e.signal.Next(800));
+    e.rig.clock += 16'666'667;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      qmtest::AllocationScope scope;
+      e.rig.display->PullDisplaySamples();
+      allocations += scope.Allocations();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  return Summarise(std::move(ms), allocations);
+}
+
+void Row(const char* name, float scale, const Stats& s, const Stats* plain) {
+  std::printf("%-30s %5.1f %9.3f %9.3f %9.3f", name, scale, s.median, s.p99, s.max);
+  if (plain) {
+    std::printf(" %8.2f %8.2f", s.median / plain->median, s.p99 / plain->p99);
+  } else {
+    std::printf(" %8s %8s", "", "");
+  }
+  std::printf(" %8.2f\n", s.allocationsPerFrame);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  std::printf("%-28s %8s %12s\n", "frame", "scale", "mean (ms)");
+  std::printf("%-30s %5s %9s %9s %9s %8s %8s %8s\n", "frame", "scale", "median", "p99", "max",
+              "med/pln", "p99/pln", "allocs");
+  std::printf("%-30s %5s %9s %9s %9s %8s %8s %8s\n", "", "", "(ms)", "(ms)", "(ms)", "", "",
+              "/frame");
   for (float scale : {1.f, 2.f}) {
     Editor e(scale);
-    const double full = MeanMs(e, true);
-    const double typical = MeanMs(e, false);
-    std::printf("%-28s %8.1f %12.3f\n", "full redraw", scale, full);
-    std::printf("%-28s %8.1f %12.3f\n", "display + 3 knobs dirty", scale, typical);
-    e.display->animate = false;
-    std::printf("%-28s %8.1f %12.3f\n", "3 knobs dirty, display still", scale, MeanMs(e, false));
-    e.display->animate = true;
+    const Stats playPlain = Measure(e, Cache::kOff, EFrame::kPlaying, kPlayFrames);
+    const Stats play = Measure(e, Cache::kOn, EFrame::kPlaying, kPlayFrames);
+    const Stats dragPlain = Measure(e, Cache::kOff, EFrame::kDrag, kFullFrames);
+    const Stats drag = Measure(e, Cache::kOn, EFrame::kDrag, kFullFrames);
+    const Stats fullPlain = Measure(e, Cache::kOff, EFrame::kFull, kFullFrames);
+    const Stats full = Measure(e, Cache::kOn, EFrame::kFull, kFullFrames);
+    const Stats tick = MeasureTick(e);
+    Row("playing, plain", scale, playPlain, nullptr);
+    Row("playing, layers", scale, play, &playPlain);
+    Row("handle drag, plain", scale, dragPlain, nullptr);
+    Row("handle drag, layers", scale, drag, &dragPlain);
+    Row("full redraw, plain", scale, fullPlain, nullptr);
+    Row("full redraw, layers", scale, full, &fullPlain);
+    Row("analyser tick", scale, tick, nullptr);
     if (argc > 1) {
+      e.rig.display->SetLayerCache(Cache::kOn);
+      // After a rescale the history rows come back two a frame.
+      for (int i = 0; i < 8; ++i) e.Play(true);
       const std::string path =
           std::string(argv[1]) + "/frame-" + std::to_string(static_cast<int>(scale * 10)) + ".png";
-      e.g->DrawFrame(true);
-      e.g->WritePNG(path.c_str());
+      e.rig.graphics->WritePNG(path.c_str());
     }
   }
   return 0;

@@ -2,7 +2,8 @@
 // beside the convolver alone on the same impulse, measured in the same run.
 // Both are fed in real time (paced by the wall clock) so that the tail workers
 // see the deadlines a DAW gives them; CPU is counted over every thread of the
-// process. Usage: bench_plugin_PluginCpuBench [seconds per measurement]
+// process. A second table times whole calls at large host blocks. Usage:
+// bench_plugin_PluginCpuBench [seconds per measurement [large]]
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +184,22 @@ public:
     return ThreadCpu() - start;
   }
 
+  // One host block; its wall time and CPU in seconds, and whether the sounding
+  // slot's tail dropped out in it.
+  struct Timed {
+    double wall, cpu;
+    bool dropout;
+  };
+  Timed TimedBlock() {
+    const ImpulseSlot* slot = mPlug->GetReverbEngine().GetCurrentSlot();
+    const uint64_t owed = slot ? slot->convolver.OwedFrames() : 0;
+    const auto wall = Clock::now();
+    const double cpu = Block();
+    const ImpulseSlot* after = mPlug->GetReverbEngine().GetCurrentSlot();
+    return {std::chrono::duration<double>(Clock::now() - wall).count(), cpu,
+            after == slot && after && after->convolver.OwedFrames() > owed};
+  }
+
   Run Steady(double seconds) {
     return PacedSteady(mRate, mBlock, seconds, mWarm, [this] { return Block(); });
   }
@@ -254,6 +271,44 @@ private:
   std::vector<float> mIn, mLeft, mRight;
 };
 
+// Host blocks past the tail's slack: each call's tail needs blocks finished from
+// its own input, which the audio thread waits for within the call.
+void LargeBlocks(int calls) {
+  constexpr double kRate = 48000.0;
+  std::printf(
+      "\nLongest response at large host blocks, %.0f Hz, real-time pacing, %d calls each: the "
+      "audio\nthread's wall time per call (waits for its tail included) against the block's "
+      "duration\n\n",
+      kRate, calls);
+  std::printf("%6s | %9s %9s %9s %8s | %9s | %5s\n", "block", "mean us", "p99 us", "max us",
+              "max %", "cpu us", "drops");
+  for (int block : {4096, 8192}) {
+    PluginRig plugin(48000.0, block, kResponses[0]);
+    Pacer pacer(kRate, block);
+    for (int b = 0; b < BlocksIn(kRate, block, kWarmUpSeconds); ++b) {
+      plugin.Block();
+      pacer.Wait();
+    }
+    std::vector<double> wall;
+    double cpu = 0.0;
+    int drops = 0;
+    for (int b = 0; b < calls; ++b) {
+      const PluginRig::Timed t = plugin.TimedBlock();
+      wall.push_back(t.wall);
+      cpu += t.cpu;
+      drops += t.dropout;
+      pacer.Wait();
+    }
+    double mean = 0.0;
+    for (double w : wall) mean += w / calls;
+    std::sort(wall.begin(), wall.end());
+    const double p99 = wall[std::min(wall.size() - 1, static_cast<size_t>(0.99 * wall.size()))];
+    std::printf("%6d | %9.1f %9.1f %9.1f %7.2f%% | %9.1f | %5d\n", block, 1e6 * mean, 1e6 * p99,
+                1e6 * wall.back(), 100.0 * wall.back() / (block / kRate), 1e6 * cpu / calls, drops);
+    std::fflush(stdout);
+  }
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -267,6 +322,11 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
   constexpr int kRounds = 3; // plug-in and convolver measured in turn; medians reported
   KeepAtHome();
+  // Argument 2 "large": only the large-block table.
+  if (argc > 2 && std::string(argv[2]) == "large") {
+    LargeBlocks(static_cast<int>(60 * seconds));
+    return 0;
+  }
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, median of %d x "
       "%.1f s\n",
@@ -313,5 +373,6 @@ int main(int argc, char** argv) {
       }
     }
   }
+  LargeBlocks(static_cast<int>(60 * seconds));
   return 0;
 }

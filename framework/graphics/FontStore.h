@@ -8,7 +8,7 @@
 
 #include "framework/graphics/IGraphicsStructs.h"
 
-typedef struct _cairo_font_face cairo_font_face_t;
+#include <cairo.h>
 
 namespace iplug {
 namespace igraphics {
@@ -24,6 +24,13 @@ struct ShapedText {
   float ascent = 0.f;  // above the baseline, positive
   float descent = 0.f; // below the baseline, positive
   cairo_font_face_t* face = nullptr;
+};
+
+// What drawing a text needs between shaping and cairo, kept by the graphics context
+// so that its capacity carries over from frame to frame.
+struct TextScratch {
+  ShapedText shaped;
+  std::vector<cairo_glyph_t> glyphs;
 };
 
 class FontStore {

@@ -35,7 +35,10 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
     mDrawScale(std::isfinite(scale) && scale > 0.f ? std::clamp(scale, kMinDrawScale, kMaxDrawScale)
                                                    : 1.f),
     mResourceFolder(DefaultResourceFolder()),
-    mFonts(std::make_unique<FontStore>()) {}
+    mFonts(std::make_unique<FontStore>()),
+    mTextScratch(std::make_unique<TextScratch>()) {
+  mOpenLayers.reserve(4); // starting a layer inside Draw allocates nothing
+}
 
 IGraphics::~IGraphics() {
   mPopup.reset();
@@ -329,13 +332,7 @@ void IGraphics::EnsureSurface() {
   if (mSurface) cairo_surface_destroy(mSurface);
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   mCairo = cairo_create(mSurface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Unhinted outlines keep text the same shape at every draw scale.
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(mCairo, options);
-  cairo_font_options_destroy(options);
+  SetTextOptions(mCairo);
   mFullRedraw = true;
 }
 
@@ -343,6 +340,7 @@ void IGraphics::DrawControl(IControl& c) {
   cairo_save(mCairo);
   cairo_new_path(mCairo);
   c.Draw(*this);
+  EndOpenLayers();
   cairo_restore(mCairo);
   cairo_new_path(mCairo);
   ++mLastDrawCount;
@@ -356,7 +354,9 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   full = full || mFullRedraw;
 
   // Poll every control, hidden ones too: periodic work lives in IsDirty.
-  std::vector<IRECT> dirty;
+  // Members, so that their capacity carries over: a frame allocates nothing.
+  std::vector<IRECT>& dirty = mFrameDirty;
+  dirty.clear();
   auto poll = [&](IControl* c) {
     if (c->IsDirty()) {
       c->ClearDirty();
@@ -411,8 +411,10 @@ const std::vector<IRECT>& IGraphics::DrawFrame(bool full) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_scale(cr, s, s);
 
-  // Design-space rectangles that the clip covers, to skip controls outside them.
-  std::vector<IRECT> region;
+  // Design-space rectangles that the clip covers, to skip controls outside them
+  // (in the dirty list's storage, which is done with).
+  std::vector<IRECT>& region = dirty;
+  region.clear();
   for (const IRECT& r : mChanged) region.push_back(r.GetScaled(1.f / s).GetPadded(1.f));
   auto touches = [&](const IRECT& r) {
     for (const IRECT& g : region) {

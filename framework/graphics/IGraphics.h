@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/graphics/IControl.h"
+#include "framework/graphics/ILayer.h"
 #include "framework/graphics/IGraphicsStructs.h"
 #include "framework/graphics/IPopupMenu.h"
 
@@ -23,6 +24,7 @@ class IGEditorDelegate;
 namespace igraphics {
 
 class FontStore;
+struct TextScratch;
 class PopupMenuView;
 class TextEntryView;
 class MessageBoxView;
@@ -192,6 +194,23 @@ public:
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
 
+  // --- Layers [inside Draw] ---------------------------------------------------------
+  // Drawing calls go into a new layer covering bounds, unclipped, until EndLayer.
+  // A recycled layer of the same pixel size and format lends its pixels (cleared),
+  // so redrawing a layer allocates nothing; otherwise this allocates. Layers nest.
+  // A coverage layer keeps only how much each pixel was covered, not the colour.
+  void StartLayer(IControl* owner, const IRECT& bounds, ILayerPtr recycle = nullptr,
+                  ELayerFormat format = ELayerFormat::kColour);
+  // Ends the innermost layer; drawing goes back where it went before.
+  ILayerPtr EndLayer();
+  // True when the layer holds a picture drawn at the current scale, not invalidated.
+  bool CheckLayer(const ILayerPtr& layer) const;
+  // Composites the layer where it was drawn, with the blend's weight.
+  void DrawLayer(const ILayerPtr& layer, const IBlend* blend = nullptr);
+  // Paints the colour through a coverage layer where it was drawn: the same as
+  // drawing the layer's shapes in that colour.
+  void DrawLayerMask(const ILayerPtr& layer, const IColor& color, const IBlend* blend = nullptr);
+
   // --- Interactions -----------------------------------------------------------------
   // Shows the menu inside the editor; OnPopupMenuSelection follows when it closes.
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
@@ -269,6 +288,10 @@ private:
   void ClosePopupMenu(bool chosen);
   void CloseTextEntry(bool commit);
   void AddDirty(const IRECT& designRect);
+  void EndOpenLayers();
+  // A layer where it was drawn: its colours, or the colour through its coverage.
+  void PaintLayer(const ILayerPtr& layer, const IColor* color, const IBlend* blend);
+  static void SetTextOptions(cairo_t* cr);
 
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
@@ -293,11 +316,22 @@ private:
   std::unique_ptr<IGraphicsPlatform> mPlatform;
 
   cairo_surface_t* mSurface = nullptr;
-  cairo_t* mCairo = nullptr;
+  cairo_t* mCairo = nullptr; // the context drawing goes to: the window's or a layer's
+
+  struct OpenLayer {
+    ILayerPtr layer;
+    cairo_t* previous;
+    int previousX, previousY;
+  };
+  std::vector<OpenLayer> mOpenLayers;
+  int mTargetX = 0, mTargetY = 0;   // window pixel of the drawing target's origin
   std::vector<IRECT> mOverlayDirty; // design rectangles of overlays to redraw
   std::vector<IRECT> mChanged;      // window rectangles of the last frame
   bool mFullRedraw = true;
   int mLastDrawCount = 0;
+  // Scratch of DrawFrame and DrawText, reused by every frame.
+  std::vector<IRECT> mFrameDirty;
+  std::unique_ptr<TextScratch> mTextScratch;
 };
 
 // The graphics context for an editor of width x height design pixels; the

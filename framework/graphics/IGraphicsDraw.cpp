@@ -339,11 +339,13 @@ void TextOrigin(const IText& text, const ShapedText& s, const IRECT& bounds, dou
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds,
                          const IBlend* blend) {
   if (!mCairo || !str || !*str || !mFonts) return;
-  ShapedText shaped;
+  // Both buffers keep their capacity from frame to frame: drawing allocates nothing.
+  ShapedText& shaped = mTextScratch->shaped;
   if (!mFonts->Shape(text, str, shaped) || shaped.glyphs.empty()) return;
   double x = 0, y = 0;
   TextOrigin(text, shaped, bounds, x, y);
-  std::vector<cairo_glyph_t> glyphs(shaped.glyphs.size());
+  std::vector<cairo_glyph_t>& glyphs = mTextScratch->glyphs;
+  glyphs.resize(shaped.glyphs.size());
   for (size_t i = 0; i < glyphs.size(); ++i) {
     glyphs[i] = {shaped.glyphs[i].index, x + shaped.glyphs[i].x, y + shaped.glyphs[i].y};
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BundleSupport.h"
+#include "RenderSupport.h"
 #include "engine/DecayRules.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
@@ -26,16 +27,6 @@ constexpr double kPreDelayRange = 250.0; // ms, the Pre-delay parameter's maximu
 // The pre-delay glides to its first setting over 20 ms after a reset; the impulse
 // comes after that.
 constexpr int kLeadIn = 2048;
-
-// Model and Variant as the host sets them (normalised) for a table row.
-std::vector<qmhost::ParameterSetting> RowSettings(int row) {
-  static const char* const models[] = {"Plate", "Hall", "Room", "Special"};
-  int model = 0;
-  for (int m = 0; m < 4; ++m)
-    if (std::string(ModelTable[static_cast<size_t>(row)].model) == models[m]) model = m;
-  const double variant = ModelTable[static_cast<size_t>(row)].variant; // 0..2 is Variant 1..3
-  return {{kParamModel, model / 3.0}, {kParamVariant, variant / 2.0}};
-}
 
 double BandDecaySeconds(const std::vector<float>& response, size_t start, double centreHz) {
   return reference::BandDecaySeconds({response.begin() + static_cast<long>(start), response.end()},
@@ -159,8 +150,7 @@ TEST_F(ReverbSound, TheDecayParameterScalesTheDecayTimes) {
   constexpr double kMultiplier = 2.0;
   const ImpulseBuffer expected = MakeImpulseResponse(kRow, kMultiplier, kRate);
   auto settings = RowSettings(kRow);
-  // The Decay parameter's exponential shape: 0.04 x 625^p.
-  settings.push_back({kParamDecay, std::log(kMultiplier / 0.04) / std::log(25.0 / 0.04)});
+  settings.push_back({kParamDecay, DecayNormalized(kMultiplier)});
   const AudioBuffer output = RenderImpulse(settings, expected.GetLength());
   float worst = 0.0f, peak = 0.0f;
   for (int i = 0; i < expected.GetLength(); ++i) {

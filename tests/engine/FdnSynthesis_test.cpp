@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -102,6 +103,35 @@ TEST(FdnDelays, DistinctPrimesSpanningTheRangeAtEveryRate) {
       EXPECT_GE(d[15] - d[0], 15);
     }
   }
+}
+
+// Every rate a host may set up, and arguments no caller should pass: always 16
+// increasing primes, at once, and within reach of the bound.
+TEST(FdnDelays, AnyRateGivesABoundedTableAtOnce) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double minMs, maxMs, sampleRate;
+  };
+  std::vector<Case> cases;
+  for (const ModelRow& row : ModelTable)
+    for (double fs : {1000.0, 1536000.0}) cases.push_back({row.minDelayMs, row.maxDelayMs, fs});
+  for (double fs : {1e19, 1e20, inf, -inf, nan, -48000.0, 0.0}) cases.push_back({50.0, 160.0, fs});
+  cases.push_back({nan, nan, 48000.0});
+  cases.push_back({1e300, inf, 48000.0});
+  for (const Case& c : cases) {
+    const Delays d = ComputeFdnDelays(c.minMs, c.maxMs, c.sampleRate);
+    for (int j = 0; j < kFdnLineCount; ++j) {
+      ASSERT_TRUE(IsPrimeSlow(d[j])) << c.sampleRate << " Hz line " << j << ": " << d[j];
+      if (j > 0) ASSERT_GT(d[j], d[j - 1]) << c.sampleRate << " Hz line " << j;
+    }
+    EXPECT_LT(d[15], (1 << 20) + 1000) << c.minMs << ".." << c.maxMs << " ms at " << c.sampleRate;
+  }
+  // The highest rate still follows the row: 50..160 ms at 1.536 MHz.
+  const Delays top = ComputeFdnDelays(50.0, 160.0, 1536000.0);
+  EXPECT_GE(top[0], 76800);
+  EXPECT_GE(top[15], 245760);
+  EXPECT_LT(top[15], 245760 + 100);
 }
 
 TEST(FdnDelays, MaximumBelowMinimumStillSpansSixteenSamples) {

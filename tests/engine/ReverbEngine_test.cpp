@@ -401,3 +401,88 @@ TEST(ReverbEngine, ProcessAllocatesNothingWhileRequestsArriveFromAnotherThread) 
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(frees, 0u);
 }
+
+// Offline, the block that follows a request waits for its build: a model change
+// takes over in that very block and a decay change primes from it, so a slow
+// builder changes nothing in the output.
+TEST(ReverbEngine, OfflineTheOutputIsTheSameWhateverTheBuildersPace) {
+  const std::vector<double> noise = Noise(static_cast<size_t>(kRate * 2), 13);
+  const size_t modelAt = kBlock * 40, decayAt = kBlock * 130;
+  auto render = [&](std::chrono::milliseconds buildDelay) {
+    ReverbEngine engine;
+    engine.Prepare(kRate, kBlock, kPlateRow, 1.0, false);
+    engine.mBuildObserver = [buildDelay](int32_t, float, bool) {
+      std::this_thread::sleep_for(buildDelay); // stands in for a slow machine
+    };
+    engine.mRenderingOffline = true;
+    std::vector<double> input = noise;
+    Stereo out = RunBlocks(engine, input, [&](size_t at) {
+      if (at == modelAt) engine.Request(kRoomRow, Bounded(kRoomRow, 1.0));
+      if (at == decayAt) engine.Request(kRoomRow, Bounded(kRoomRow, 0.6));
+      if (at == modelAt + kBlock) EXPECT_EQ(engine.GetCurrentSlot()->row, kRoomRow);
+      if (at == decayAt + 2 * kBlock)
+        EXPECT_EQ(engine.GetCurrentSlot()->decay, Bounded(kRoomRow, 0.6)) << "promoted";
+    });
+    return out;
+  };
+  const Stereo quick = render(std::chrono::milliseconds(0));
+  const Stereo slow = render(std::chrono::milliseconds(150));
+  EXPECT_EQ(quick.left, slow.left);
+  EXPECT_EQ(quick.right, slow.right);
+}
+
+// A request that arrives after Prepare but before any input (a state restored
+// into a prepared instance) simply replaces the first slot: no crossfade from a
+// slot that never sounded, the same output as Prepare with the new settings.
+TEST(ReverbEngine, ARequestBeforeTheFirstBlockReplacesTheFirstSlot) {
+  struct Case {
+    const char* name;
+    int32_t row;
+    double decay;
+  };
+  for (const Case& c :
+       {Case{"another row", kPlateRow, 1.0}, Case{"another decay", kRoomRow, 0.6}}) {
+    const std::vector<double> noise = Noise(kBlock * 60, 17);
+    std::vector<double> input = noise;
+    ReverbEngine direct;
+    direct.Prepare(kRate, kBlock, c.row, c.decay, false);
+    direct.mRenderingOffline = true;
+    const Stereo expected = RunBlocks(direct, input, [](size_t) {});
+
+    ReverbEngine restored;
+    restored.Prepare(kRate, kBlock, kRoomRow, 1.0, false);
+    restored.Request(c.row, Bounded(c.row, c.decay));
+    restored.mRenderingOffline = true;
+    const Stereo out = RunBlocks(restored, input, [&](size_t at) {
+      if (at == kBlock) {
+        EXPECT_EQ(restored.CountSoundingSlots(), 1) << c.name;
+        EXPECT_FALSE(restored.HasPrimingSlot()) << c.name;
+      }
+    });
+    EXPECT_EQ(out.left, expected.left) << c.name;
+    EXPECT_EQ(out.right, expected.right) << c.name;
+  }
+}
+
+// Real time at host blocks twice the head: every priming chunk owes tail frames
+// that arrive only later, yet the primed slot takes over once they are in.
+TEST(ReverbEngine, ADecayChangeTakesOverInRealTimeAtLargeBlocks) {
+  constexpr int32_t kLargeBlock = 8192;
+  ReverbEngine engine;
+  engine.Prepare(kRate, kLargeBlock, kPlateRow, 1.0, false);
+  ASSERT_TRUE(engine.GetCurrentSlot()->convolver.HasTail());
+  const std::vector<double> noise = Noise(kLargeBlock, 19);
+  std::vector<double> l(kLargeBlock), r(kLargeBlock);
+  engine.Process(noise.data(), l.data(), r.data(), kLargeBlock);
+  const float after = Bounded(kPlateRow, 1.3);
+  engine.Request(kPlateRow, after);
+  bool primed = false;
+  for (int block = 0; block < 400 && engine.GetCurrentSlot()->decay != after; ++block) {
+    engine.Process(noise.data(), l.data(), r.data(), kLargeBlock);
+    primed = primed || engine.HasPrimingSlot();
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(5)); // the workers' turn, as between host calls
+  }
+  EXPECT_TRUE(primed);
+  EXPECT_EQ(engine.GetCurrentSlot()->decay, after);
+}

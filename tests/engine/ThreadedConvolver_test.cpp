@@ -56,7 +56,9 @@ bool WaitForWorker(const ThreadedConvolver& convolver, uint64_t written, uint64_
   return true;
 }
 
-enum class EMode { kRealTimeKeptUp, kOffline };
+// kRealTimeWaiting: real time with nothing waited for between chunks; each chunk
+// may wait (with a far deadline) for the tail blocks its own input completes.
+enum class EMode { kRealTimeKeptUp, kOffline, kRealTimeWaiting };
 
 Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
               const std::vector<int>& chunks, EMode mode) {
@@ -70,6 +72,8 @@ Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
     if (mode == EMode::kRealTimeKeptUp && convolver.HasTail()) {
       EXPECT_TRUE(WaitForWorker(convolver, at, at)) << "worker stuck at " << at;
     }
+    if (mode == EMode::kRealTimeWaiting)
+      convolver.SetWaitDeadline(std::chrono::steady_clock::now() + kThreadBound);
     convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
     at += static_cast<size_t>(n);
   }
@@ -81,6 +85,7 @@ struct ConvolverCase {
   int length;
   std::vector<int> chunks; // cycled
   EMode mode;
+  int hostBlock = 512;
 };
 void PrintTo(const ConvolverCase& c, std::ostream* os) { *os << c.name; }
 
@@ -91,7 +96,7 @@ TEST_P(ThreadedConvolverMatchesDirect, HeadPlusTail) {
   const ImpulseBuffer impulse = DecayingImpulse(c.length, kDecay, 21);
   const std::vector<float> x = BurstAndClicks(c.length + 3 * kBlock + 1234, kClicks, 8);
   ThreadedConvolver convolver;
-  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  convolver.SetImpulse(impulse, kBlock, 1024, c.hostBlock, false);
   EXPECT_EQ(convolver.HasTail(), c.length > kHead);
 
   const Stereo out = Render(convolver, x, c.chunks, c.mode);
@@ -125,6 +130,15 @@ std::vector<ConvolverCase> Cases() {
                      patterns[k].second, k % 2 ? EMode::kRealTimeKeptUp : EMode::kOffline});
   cases.push_back({"Taps1000000MixedOffline", 1000000, mixed, EMode::kOffline});
   cases.push_back({"Taps1000000MixedShortRealTime", 1000000, mixedShort, EMode::kRealTimeKeptUp});
+  // Chunks beyond the tail's slack, or off the block grid, up to the host's maximum.
+  const std::vector<std::pair<std::string, std::vector<int>>> long_chunks = {
+      {"Chunks8192", {8192}},
+      {"Chunks3000", {3000}},
+      {"Chunks4096With100", {4096, 4096, 100}},
+      {"Mixed100To8192", {100, 8192, 2500, 7000, 4096, 333, 8192}}};
+  for (const auto& [name, chunks] : long_chunks)
+    cases.push_back(
+        {"Taps12000" + name + "RealTimeWaiting", 12000, chunks, EMode::kRealTimeWaiting, 8192});
   return cases;
 }
 
@@ -144,6 +158,19 @@ struct Gate {
     while (!gate.open.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (int ms = gate.sleepMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
+};
+
+// A convolver whose worker waits at a gate before every block, closed at first;
+// the gate opens before the convolver ends.
+struct HeldConvolver {
+  HeldConvolver(const ImpulseBuffer& impulse, int hostBlock) {
+    gate.open = false;
+    convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
+    convolver.SetImpulse(impulse, kBlock, 1024, hostBlock, false);
+  }
+  ~HeldConvolver() { gate.open = true; }
+  Gate gate;
+  ThreadedConvolver convolver;
 };
 
 TEST(ThreadedConvolver, OfflineWaitsForASlowWorker) {
@@ -170,11 +197,9 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
   const int length = 20000;
   const ImpulseBuffer impulse = DecayingImpulse(length, kDecay, 6);
   const std::vector<float> x = BurstAndClicks(40960, kClicks, 3);
-  Gate gate;
-  gate.open = false;
-  ThreadedConvolver convolver;
-  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
-  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  HeldConvolver held(impulse, 512);
+  Gate& gate = held.gate;
+  ThreadedConvolver& convolver = held.convolver;
 
   Stereo out;
   out.left.resize(x.size());
@@ -209,13 +234,27 @@ TEST(ThreadedConvolver, DropoutPlaysHeadAloneAndKeepsLaterTailAligned) {
   EXPECT_LT(RelativeError(out, left, right), 5e-6);
 }
 
+// A worker that cannot deliver in time: the wait ends at its deadline and the
+// chunk drops out (its frames owed), instead of holding the audio thread.
+TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
+  const ImpulseBuffer impulse = DecayingImpulse(20000, kDecay, 6);
+  HeldConvolver held(impulse, 8192);
+  ThreadedConvolver& convolver = held.convolver;
+  std::vector<float> x(8192, 0.25f), left(8192), right(8192);
+  // Only the first 4096 frames are in the prefill; the rest needs the held worker.
+  convolver.SetWaitDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+  auto processed = std::async(
+      std::launch::async, [&] { convolver.Process(x.data(), left.data(), right.data(), 8192); });
+  EXPECT_EQ(processed.wait_for(kThreadBound), std::future_status::ready);
+  EXPECT_EQ(convolver.OwedFrames(), 8192u) << "the chunk drops out whole";
+  EXPECT_NE(left[100], 0.0f) << "the head still sounds";
+}
+
 TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
   const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 6);
-  Gate gate;
-  gate.open = false;
-  ThreadedConvolver convolver;
-  convolver.SetWorkerBlockHook(&Gate::Hook, &gate);
-  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  HeldConvolver held(impulse, 512);
+  Gate& gate = held.gate;
+  ThreadedConvolver& convolver = held.convolver;
   std::vector<float> x(512, 0.1f), left(512), right(512);
   // The ring holds 65536 samples at 48 kHz with blocks of 512; the worker is
   // held before it reads its first block.

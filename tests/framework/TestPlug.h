@@ -40,6 +40,7 @@ public:
     ++blockCount;
     lastIn = nIn;
     lastOut = nOut;
+    lastOffline = GetRenderingOffline();
     const double gain = GetParam(0)->Value();
     for (int c = 0; c < nOut; ++c)
       for (int k = 0; k < nFrames; ++k)
@@ -57,6 +58,7 @@ public:
   std::array<int, 64> blockSizes{};
   int blockCount = 0;
   int lastIn = -1, lastOut = -1;
+  bool lastOffline = false;
   int resets = 0, idles = 0, paramChanges = 0;
   int lastParam = -1, lastOffset = -2;
   iplug::EParamSource lastSource = iplug::kUnknown;

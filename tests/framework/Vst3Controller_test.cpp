@@ -139,6 +139,34 @@ TEST(Vst3Controller, StateIsTheParametersThenTheHostBypassFlag) {
   EXPECT_DOUBLE_EQ(b->GetParam(0)->Value(), 1.25);
 }
 
+// The host keeps its own copy of every value; a restore that moved any asks it
+// once, from the restoring thread, to read them again. One that moved none (the
+// controller's copy of the same state, as hosts send it) asks nothing.
+TEST(Vst3Controller, ARestoreThatMovesValuesAsksTheHostToReadThemAgain) {
+  Plug source;
+  source->GetParam(1)->Set(440.0);
+  const std::vector<uint8_t> bytes = SaveState(source.p);
+
+  Plug plug;
+  qmhost::ComponentHandler handler;
+  plug->setComponentHandler(&handler);
+  const std::string restart = "restart " + std::to_string(kParamValuesChanged);
+  qmhost::ByteStream first(bytes);
+  ASSERT_EQ(plug->setState(&first), kResultOk);
+  EXPECT_EQ(qmtest::HandlerEvents(handler), std::vector<std::string>{restart});
+  qmhost::ByteStream again(bytes);
+  ASSERT_EQ(static_cast<IEditController*>(plug.p)->setState(&again), kResultOk);
+  EXPECT_EQ(qmtest::HandlerEvents(handler).size(), 1u);
+
+  // A state that ends early still moved the values it held.
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 8);
+  plug->GetParam(0)->Set(0.5);
+  qmhost::ByteStream shortStream(cut);
+  EXPECT_NE(plug->setState(&shortStream), kResultOk);
+  EXPECT_EQ(qmtest::HandlerEvents(handler), (std::vector<std::string>{restart, restart}));
+  plug->setComponentHandler(nullptr);
+}
+
 TEST(Vst3Controller, ShortOrMissingStateFails) {
   Plug a;
   a->GetParam(0)->Set(0.5);

@@ -78,6 +78,32 @@ TEST(Vst3Processor, ZeroFramesStillReachesTheBlockAndAppliesQueues) {
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.5);
 }
 
+// Hosts export faster than real time saying so only in each call, after a set-up
+// for real time; every call's own word holds, in either direction.
+TEST(Vst3Processor, TheOfflineFlagFollowsEveryCallsProcessMode) {
+  struct Case {
+    int32 setupMode;
+    std::vector<int32> callModes;
+    std::vector<bool> offline;
+  };
+  const Case cases[] = {
+      {kRealtime, {kOffline, kOffline, kRealtime, kPrefetch, kRealtime}, {1, 1, 0, 1, 0}},
+      {kOffline, {kRealtime, kOffline}, {0, 1}},
+      {kPrefetch, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Plug plug;
+    ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 64, false, 48000.0, c.setupMode));
+    EXPECT_EQ(plug->GetRenderingOffline(), c.setupMode != kRealtime) << "set-up " << c.setupMode;
+    ProcessRig rig(2, 2, 64, false);
+    for (size_t k = 0; k < c.callModes.size(); ++k) {
+      rig.Data().processMode = c.callModes[k];
+      ASSERT_EQ(plug->process(rig.data), kResultOk);
+      EXPECT_EQ(plug->lastOffline, c.offline[k]) << "set-up " << c.setupMode << ", call " << k;
+    }
+  }
+}
+
 TEST(Vst3Processor, QueuesApplyTheirLastPointBeforeTheBlock) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 256, false));
@@ -139,6 +165,27 @@ TEST(Vst3Processor, InPlaceBuffersAndDeactivatedInput) {
   for (int k = 0; k < 20; ++k) EXPECT_EQ(silent.Output(0, k), 0.0);
 }
 
+// Hosts may pass buffers for a deactivated output bus: they get silence, flagged so,
+// whatever they held, in both sample sizes.
+TEST(Vst3Processor, ADeactivatedOutputBusWithBuffersIsWrittenWithSilence) {
+  for (const bool is64 : {false, true}) {
+    Plug plug;
+    ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 32, is64));
+    plug->setProcessing(false);
+    plug->setActive(false);
+    ASSERT_EQ(plug->activateBus(kAudio, kOutput, 0, false), kResultOk);
+    plug->setActive(true);
+    plug->setProcessing(true);
+    ProcessRig rig(2, 2, 40, is64); // outputs start at -7
+    ProcessData& data = rig.Data();
+    data.outputs[0].silenceFlags = 0;
+    ASSERT_EQ(plug->process(data), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 40; ++k) ASSERT_EQ(rig.Output(c, k), 0.0) << is64 << " " << c << " " << k;
+    EXPECT_EQ(data.outputs[0].silenceFlags, 3u);
+  }
+}
+
 TEST(Vst3Processor, MissingBuffersAreDisconnectedChannels) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 32, false));
@@ -195,10 +242,6 @@ TEST(Vst3Processor, SetupStoresSettingsAndResets) {
   EXPECT_EQ(plug->GetBlockSize(), 333);
   plug->setProcessing(false);
   EXPECT_EQ(plug->resets, 2) << "stopping processing resets";
-  for (double rate : {0.0, -48000.0, std::nan("")}) {
-    ProcessSetup bad{kRealtime, kSample32, 64, rate};
-    EXPECT_NE(plug->setupProcessing(bad), kResultOk) << rate;
-  }
   ProcessSetup badSize{kRealtime, 3, 64, 48000.0};
   EXPECT_NE(plug->setupProcessing(badSize), kResultOk);
   EXPECT_EQ(plug->canProcessSampleSize(kSample32), kResultTrue);
@@ -206,6 +249,26 @@ TEST(Vst3Processor, SetupStoresSettingsAndResets) {
   EXPECT_EQ(plug->getLatencySamples(), 0u);
   plug->SetTailSize(12345);
   EXPECT_EQ(plug->getTailSamples(), 12345u);
+}
+
+// From 1 kHz to 1.536 MHz; anything else is refused before the plug-in prepares anything.
+TEST(Vst3Processor, SampleRatesOutsideWhatHostsUseAreRefusedWithoutAReset) {
+  Plug plug;
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double rate : {0.0, -48000.0, std::nan(""), 500.0, 999.99, 1536000.5, 1e7, 1e19, 1e20, inf,
+                      -inf, std::numeric_limits<double>::denorm_min()}) {
+    ProcessSetup bad{kRealtime, kSample32, 64, rate};
+    EXPECT_EQ(plug->setupProcessing(bad), kInvalidArgument) << rate;
+  }
+  EXPECT_EQ(plug->resets, 1);
+  EXPECT_EQ(plug->GetSampleRate(), 48000.0);
+  for (double rate : {1000.0, 1536000.0}) {
+    ProcessSetup edge{kRealtime, kSample32, 64, rate};
+    EXPECT_EQ(plug->setupProcessing(edge), kResultOk) << rate;
+    EXPECT_EQ(plug->GetSampleRate(), rate);
+  }
 }
 
 // A plug-in whose preparation runs out of memory.

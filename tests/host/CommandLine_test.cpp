@@ -43,7 +43,13 @@ TEST(CommandLine, TakesTheRenderOptions) {
                      "--reaper-track",
                      "Vox:2:none",
                      "--automate",
-                     "Mix=0@0,100@1"},
+                     "Mix=0@0,100@1",
+                     "--call-mode",
+                     "offline:300,realtime:2,prefetch",
+                     "--state-after-activation",
+                     "s.bin",
+                     "--settle-seconds",
+                     "0.05"},
                     o, error))
       << error;
   EXPECT_EQ(o.positional, (std::vector<std::string>{"b.vst3", "in.wav", "out.wav"}));
@@ -64,6 +70,15 @@ TEST(CommandLine, TakesTheRenderOptions) {
   EXPECT_EQ(o.session.channelContext->argb, 0xFFFF0000u);
   ASSERT_TRUE(o.session.reaperTrack.has_value());
   EXPECT_EQ(o.session.reaperTrack->colour, -1);
+  ASSERT_EQ(o.callModes.size(), 3u);
+  EXPECT_EQ(o.callModes[0].calls, 300);
+  EXPECT_EQ(o.callModes[0].mode, Steinberg::Vst::kOffline);
+  EXPECT_EQ(o.callModes[1].calls, 2);
+  EXPECT_EQ(o.callModes[1].mode, Steinberg::Vst::kRealtime);
+  EXPECT_EQ(o.callModes[2].calls, 1);
+  EXPECT_EQ(o.callModes[2].mode, Steinberg::Vst::kPrefetch);
+  EXPECT_EQ(*o.stateAfterActivation, "s.bin");
+  EXPECT_EQ(o.settleSeconds, 0.05);
 }
 
 TEST(CommandLine, RefusesMalformedValuesWithAReason) {
@@ -82,6 +97,10 @@ TEST(CommandLine, RefusesMalformedValuesWithAReason) {
       {"--frobnicate"},
       {"--timeout", "-5"},
       {"--scale", "0"},
+      {"--call-mode", "fast"},
+      {"--call-mode", "offline:0"},
+      {"--call-mode", "offline,"},
+      {"--settle-seconds", "-1"},
   };
   for (const auto& args : bad) {
     CommandOptions o;

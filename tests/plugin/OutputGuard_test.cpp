@@ -127,27 +127,33 @@ TEST(OutputGuard, BadCapturedSamplesAreRestoredAsSilence) {
   input.data[0][2] = kNaN;
   input.data[1][5] = -kInf;
   input.data[1][6] = 1e39;
+  input.data[0][4] = 1e30;
+  input.data[1][1] = -3e38;
+  input.data[0][7] = 1000.0; // the largest sound magnitude stays
   GuardCaptureInput(guard, input.In(), 2, 8);
   Block output(2, 8, kNaN);
   GuardRestoreOutput(guard, output.Out(), 2, 8);
   for (int c = 0; c < 2; ++c)
     for (int k = 0; k < 8; ++k) {
-      const bool bad = (c == 0 && k == 2) || (c == 1 && (k == 5 || k == 6));
+      const bool bad = (c == 0 && (k == 2 || k == 4)) || (c == 1 && (k == 1 || k == 5 || k == 6));
       EXPECT_EQ(output.data[c][k], bad ? 0.0 : input.data[c][k]) << c << ", " << k;
     }
 }
 
-TEST(OutputGuard, TheFloatRangeIsTheLimit) {
+TEST(OutputGuard, SixtyDbAboveFullScaleIsTheLimit) {
   struct Case {
     double sample;
     bool good;
   };
-  const double largestFloat = std::numeric_limits<float>::max();
   const Case cases[] = {{0.0, true},
-                        {largestFloat, true},
-                        {-largestFloat, true},
-                        {3.4028234663852886e38, true},
-                        {std::nextafter(largestFloat, kInf), false},
+                        {251.18864315095797, true}, // +24 dBFS through +24 dB of Output
+                        {1000.0, true},
+                        {-1000.0, true},
+                        {std::nextafter(1000.0, kInf), false},
+                        {-1000.0001, false},
+                        {1e30, false},
+                        {3e38, false},
+                        {std::numeric_limits<float>::max(), false},
                         {kInf, false},
                         {-kInf, false},
                         {kNaN, false},

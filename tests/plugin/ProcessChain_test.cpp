@@ -18,149 +18,17 @@
 #include "engine/DecayRules.h"
 #include "engine/ModelTable.h"
 #include "plugin/Quillmere.h"
+#include "tests/plugin/ChainRig.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/ProcessRig.h"
-#include "tests/support/ScratchData.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+using namespace chaintest;
+
 namespace {
 
-constexpr double kRate = 48000.0;
 constexpr double kMinusThreeDb = 0.7071067811865476;
-
-void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
-
-struct Release {
-  void operator()(Quillmere* plug) const { plug->release(); }
-};
-using PlugPtr = std::unique_ptr<Quillmere, Release>;
-
-// One instance with its host-side buffers (64-bit), prepared for nIn -> nOut.
-class Chain {
-public:
-  Chain(int nIn, int nOut, int maxBlock, int32 mode,
-        const std::vector<std::pair<int, double>>& params = {},
-        const std::function<void(Quillmere&)>& configure = {})
-    : mMaxBlock(maxBlock), mNIn(nIn), mNOut(nOut), mMode(mode) {
-    KeepAtHome();
-    mPlug.reset(new Quillmere(iplug::InstanceInfo{}));
-    mPlug->initialize(nullptr);
-    for (const auto& [index, value] : params) Set(index, value);
-    if (configure) configure(*mPlug);
-    SpeakerArrangement in = SpeakerArr::kStereo, out = SpeakerArr::kStereo;
-    if (nIn == 1 && nOut <= 2) in = SpeakerArr::kMono;
-    if (nIn == 1 && nOut == 1) out = SpeakerArr::kMono;
-    mPlug->setBusArrangements(&in, 1, &out, 1);
-    Setup(maxBlock);
-    mPlug->setActive(true);
-    mPlug->setProcessing(true);
-  }
-
-  void Setup(int maxBlock) {
-    ProcessSetup setup{mMode, kSample64, maxBlock, kRate};
-    ASSERT_EQ(mPlug->setupProcessing(setup), kResultOk);
-    mMaxBlock = maxBlock;
-  }
-
-  // Plain parameter value, as the framework sets it from a host queue.
-  void Set(int index, double value) {
-    iplug::IParam* param = mPlug->GetParam(index);
-    param->Set(value);
-    mPlug->OnParamChange(index, iplug::kHost, 0);
-  }
-
-  // One host call: `in` channels (nIn of them used), n frames; returns nOut channels.
-  // With noInput the host hands over no input bus at all.
-  std::vector<std::vector<double>> Process(const std::vector<std::vector<double>>& in, int n,
-                                           double tempo = 120.0, bool noInput = false) {
-    // Never empty, so that even a block of 0 frames has channel pointers.
-    qmtest::ProcessRig rig(mNIn, mNOut, std::max(n, 1), true);
-    for (int c = 0; c < mNIn; ++c) {
-      const std::vector<double>& channel = in[static_cast<size_t>(c)];
-      for (int k = 0; k < rig.frames; ++k)
-        rig.SetInput(
-            c, k, static_cast<size_t>(k) < channel.size() ? channel[static_cast<size_t>(k)] : 0.0);
-    }
-    ProcessContext context{};
-    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
-    context.tempo = tempo;
-    context.timeSigNumerator = 4;
-    context.timeSigDenominator = 4;
-    ProcessData& data = rig.Data();
-    data.processMode = mMode;
-    data.numSamples = n;
-    if (noInput) {
-      data.numInputs = 0;
-      data.inputs = nullptr;
-    }
-    data.processContext = &context;
-    EXPECT_EQ(mPlug->process(data), kResultOk);
-    for (auto& channel : rig.out) channel.resize(static_cast<size_t>(n));
-    return rig.out;
-  }
-
-  Quillmere& Plug() { return *mPlug; }
-  int MaxBlock() const { return mMaxBlock; }
-
-private:
-  PlugPtr mPlug;
-  int mMaxBlock;
-  int mNIn, mNOut;
-  int32 mMode;
-};
-
-// Deterministic test signal: noise bursts with silence between them.
-std::vector<std::vector<double>> Signal(int frames, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-0.5, 0.5);
-  std::vector<std::vector<double>> s(2, std::vector<double>(static_cast<size_t>(frames)));
-  for (int k = 0; k < frames; ++k) {
-    const bool burst = (k / 2000) % 3 == 0;
-    s[0][static_cast<size_t>(k)] = burst ? uniform(random) : 0.0;
-    s[1][static_cast<size_t>(k)] = burst ? uniform(random) : 0.0;
-  }
-  return s;
-}
-
-std::vector<std::vector<double>> Slice(const std::vector<std::vector<double>>& s, int offset,
-                                       int n) {
-  std::vector<std::vector<double>> out;
-  for (const auto& channel : s)
-    out.emplace_back(channel.begin() + offset, channel.begin() + offset + n);
-  return out;
-}
-
-// Runs `signal` through the chain in host blocks of `block` frames.
-std::vector<std::vector<double>> RunBlocks(Chain& chain,
-                                           const std::vector<std::vector<double>>& signal,
-                                           int block, int channels) {
-  const int frames = static_cast<int>(signal[0].size());
-  std::vector<std::vector<double>> out(static_cast<size_t>(channels));
-  for (int offset = 0; offset < frames; offset += block) {
-    const int n = std::min(block, frames - offset);
-    const auto piece = chain.Process(Slice(signal, offset, n), n);
-    for (int c = 0; c < channels; ++c)
-      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(),
-                                         piece[static_cast<size_t>(c)].begin(),
-                                         piece[static_cast<size_t>(c)].end());
-  }
-  return out;
-}
-
-double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  double worst = 0.0;
-  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-    worst = std::max(worst, std::fabs(a[k] - b[k]));
-  return worst;
-}
-
-double Energy(const std::vector<double>& a) {
-  double sum = 0.0;
-  for (double x : a) sum += x * x;
-  return sum;
-}
 
 TEST(ProcessChain, StereoInMonoOutSumsTheWetPairAtMinusThreeDbAndTakesTheDryFromTheFirstInput) {
   const std::vector<std::pair<int, double>> mix{{kParamMix, 50.0}};
@@ -312,10 +180,10 @@ struct BadSample {
 
 class ProcessChainGuard : public ::testing::TestWithParam<BadSample> {};
 
-// The engine zeroes a non-finite input, so its own output stays sound: after the
-// guard has put the dry input in place of the block, the next block matches a
-// chain whose mono input was 0 there.
-TEST_P(ProcessChainGuard, ANonFiniteInputRestoresTheDryBlockAndTheNextBlockIsNormal) {
+// The engine zeroes a broken input (a non-number or beyond +60 dBFS), so its own
+// output stays sound: after the guard has put the dry input in place of the block,
+// the next block matches a chain whose mono input was 0 there.
+TEST_P(ProcessChainGuard, ABrokenInputRestoresTheDryBlockAndTheNextBlockIsNormal) {
   Chain guarded(2, 2, 256, kOffline, {{kParamMix, 50.0}});
   Chain reference(2, 2, 256, kOffline, {{kParamMix, 50.0}});
   ASSERT_TRUE(guarded.Plug().OutputGuardEnabled());
@@ -346,7 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
     Samples, ProcessChainGuard,
     ::testing::Values(BadSample{"NaN", std::numeric_limits<double>::quiet_NaN()},
                       BadSample{"PlusInfinity", std::numeric_limits<double>::infinity()},
-                      BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()}),
+                      BadSample{"MinusInfinity", -std::numeric_limits<double>::infinity()},
+                      // Finite, but no audio: the mono fold-down is still beyond +60 dBFS.
+                      BadSample{"JustBeyondSixtyDb", 2002.0}, BadSample{"Huge", 1e30},
+                      BadSample{"MinusHuge", -1e30}, BadSample{"NearTheFloatLimit", 3e38},
+                      BadSample{"BeyondTheFloatRange", 1e300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessChain, WithTheGuardSwitchedOffANonNumberReachesTheHost) {
@@ -363,34 +235,6 @@ TEST(ProcessChain, WithTheGuardSwitchedOffANonNumberReachesTheHost) {
   const auto passed = chain.Process(bad, 256);
   EXPECT_TRUE(std::isnan(passed[0][7]));
   EXPECT_EQ(passed[1], bad[1]);
-}
-
-TEST(ProcessChain, AnInputBeyondTheFloatRangeBreaksTheWetAndTheEngineIsRebuilt) {
-  Chain chain(2, 2, 256, kOffline, {{kParamMix, 50.0}});
-  RunBlocks(chain, Signal(1024, 31), 256, 2);
-  auto huge = Signal(256, 32);
-  huge[0][10] = 1e300; // finite as a double, infinite once the convolver has it as a float
-  const auto restored = chain.Process(huge, 256);
-  EXPECT_EQ(restored[0][10], 0.0) << "beyond the float range the captured sample is bad too";
-  EXPECT_EQ(restored[0][11], huge[0][11]);
-
-  // The poisoned impulse responses are gone: no block trips the guard again (a
-  // restored block would equal its input), and the rebuilt response sounds.
-  const double dry = std::cos(0.5 * 1.5707963267948966);
-  bool wetAgain = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!wetAgain && std::chrono::steady_clock::now() < deadline) {
-    auto block = Signal(256, 33);
-    const auto out = chain.Process(block, 256);
-    ASSERT_GT(MaxDifference(out[0], block[0]), 0.05) << "the guard tripped again";
-    for (int c = 0; c < 2; ++c)
-      for (size_t k = 0; k < 256; ++k)
-        if (std::fabs(out[static_cast<size_t>(c)][k] - block[static_cast<size_t>(c)][k] * dry) >
-            1e-6)
-          wetAgain = true;
-    if (!wetAgain) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(wetAgain);
 }
 
 TEST(ProcessChain, ResetWithTheSameSetUpKeepsTheSoundingReverb) {

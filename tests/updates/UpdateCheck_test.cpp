@@ -51,7 +51,9 @@ protected:
     fs::create_directories(DataDir());
     std::ofstream(CachePath(), std::ios::binary) << text;
   }
-  std::string CacheText() const { return ReadFileToString(CachePath()).value_or("<missing>"); }
+  std::string CacheText() const {
+    return ReadFileToString(CachePath(), kMaxCacheFileBytes).value_or("<missing>");
+  }
 
   qmtest::TempFolder mFolder;
   // The tests' own folder and hooks, whatever the environment that runs them says.
@@ -216,6 +218,44 @@ TEST_F(UpdateCheckTest, AcceptedResponseIsStoredByteForByte) {
   EXPECT_EQ(check->ReadCache().feed, body);
 }
 
+// Quotes and newlines are written escaped, two bytes each, so the cache of a feed at
+// the size limit is larger than the feed; it must still read back, offer and throttle.
+TEST_F(UpdateCheckTest, AFeedAtTheSizeLimitIsCachedReadBackAndThrottlesEveryInstance) {
+  const std::string entry = "{\"quillmere\":{\"version\":\"1.3.0\",\"page\":\"/q\"}";
+  std::string quotes = entry + ",\"p\":\"";
+  while (quotes.size() + 2 <= kMaxDocumentBytes - 2) quotes += "\\\"";
+  quotes += std::string(kMaxDocumentBytes - 2 - quotes.size(), 'x') + "\"}";
+  const std::string newlines =
+      entry + std::string(kMaxDocumentBytes - entry.size() - 1, '\n') + "}";
+  for (const std::string& body : {quotes, newlines}) {
+    ASSERT_EQ(body.size(), kMaxDocumentBytes);
+    ASSERT_TRUE(JsonReader::Parse(body));
+    fs::remove_all(DataDir());
+    mRequests.clear();
+    mResponse = {200, body, 0};
+    std::vector<std::shared_ptr<UpdateCheck>> instances;
+    for (int i = 0; i < 8; ++i) instances.push_back(Make());
+    for (const auto& instance : instances) instance->Run();
+    EXPECT_EQ(mRequests.size(), 1u) << "one request for eight instances";
+    EXPECT_GT(fs::file_size(CachePath()), 2 * kMaxDocumentBytes - 1000) << "escaped";
+
+    const auto restarted = Make();
+    EXPECT_TRUE(restarted->ReadCache().feed == body) << "the feed reads back byte for byte";
+    std::lock_guard lock(restarted->mMutex);
+    EXPECT_EQ(restarted->mOffer, (UpdateOffer{"1.3.0", std::string(kMakerSitePrefix) + "/q"}));
+  }
+}
+
+// The reader's limit is the writer's longest line: every feed byte escaped as \u00XX.
+TEST_F(UpdateCheckTest, TheLargestCacheTheWriterMakesIsReadAndOneByteMoreIsNot) {
+  const std::int64_t mostNegative = std::numeric_limits<std::int64_t>::min();
+  ASSERT_TRUE(Make()->SaveCache({mostNegative, std::string(kMaxDocumentBytes, '\x01')}));
+  ASSERT_EQ(fs::file_size(CachePath()), kMaxCacheFileBytes);
+  EXPECT_EQ(Make()->ReadCache().checkedAt, mostNegative);
+  WriteCache(" " + CacheText());
+  EXPECT_EQ(Make()->ReadCache().checkedAt, 0);
+}
+
 TEST_F(UpdateCheckTest, SaveCacheWritesTheExactLine) {
   const auto check = Make();
   ASSERT_TRUE(check->SaveCache({-42, "{\"a\":\"\x01\"}"}));
@@ -247,7 +287,8 @@ TEST_F(UpdateCheckTest, ReadCacheTakesOnlyValidFirstMembers) {
         Case{"feed not a string", "{\"checked_at\":3,\"feed\":{\"quillmere\":1}}", 3, false},
         Case{"root is an array", "[{\"checked_at\":3}]", 0, false},
         Case{"not JSON", "checked_at=3", 0, false}, Case{"empty", "", 0, false},
-        Case{"too large", "{\"checked_at\":3,\"pad\":\"" + std::string(65536, ' ') + "\"}", 0,
+        Case{"too large",
+             "{\"checked_at\":3,\"pad\":\"" + std::string(kMaxCacheFileBytes, ' ') + "\"}", 0,
              false}}) {
     WriteCache(c.text);
     const UpdateCache cache = Make()->ReadCache();
