@@ -11,6 +11,7 @@
 #include "framework/IPlugPaths.h"
 #include "generated/QuillmereVersion.h"
 #include "plugin/EditorSizeRules.h"
+#include "plugin/QuillmereEditor.h"
 
 using namespace iplug;
 
@@ -96,6 +97,9 @@ Quillmere::Quillmere(const InstanceInfo& info) : IPlugVST3(info, MakeConfig()) {
   updateConfig.mFeedUrl = tallowmoor::updates::DefaultFeedUrl();
   mUpdateCheck = std::make_shared<tallowmoor::updates::UpdateCheck>(std::move(updateConfig));
   mUpdateCheckWorker.Start(tallowmoor::updates::BackgroundUpdateJob(mUpdateCheck));
+
+  mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics* graphics) { RunEditorLayout(*this, graphics); };
 }
 
 Quillmere::~Quillmere() = default;
