@@ -37,7 +37,8 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
     mResourceFolder(DefaultResourceFolder()),
     mFonts(std::make_unique<FontStore>()),
     mTextScratch(std::make_unique<TextScratch>()) {
-  mOpenLayers.reserve(4); // starting a layer inside Draw allocates nothing
+  mOpenLayers.reserve(4);    // starting a layer inside Draw allocates nothing
+  mGestureParams.reserve(4); // nor does a drag's gesture
 }
 
 IGraphics::~IGraphics() {

@@ -127,6 +127,11 @@ public:
   bool MouseOverEnabled() const { return mEnableMouseOver; }
   IControl* GetMouseOverControl() const { return mMouseOver; }
   IControl* GetCapturedControl() const { return mCaptured; }
+  // A value of a user's edit on its way to the host. While a press (or a wheel
+  // notch) holds the control, its first value of a parameter opens that
+  // parameter's host gesture and the release closes it: a press that changes
+  // nothing sends nothing, a drag is one begin, its values, one end.
+  void SendValueFromControl(IControl& control, int paramIdx, double normalizedValue);
 
   // --- Resources ------------------------------------------------------------------
   // Loads a TrueType font from the resource folder under the given name.
@@ -283,7 +288,7 @@ private:
   void StrokeCurrent(const IColor& color, const IBlend* blend, float thickness);
   void FillCurrent(const IColor& color, const IBlend* blend);
   void DrawControl(IControl& c);
-  void BeginGesture(IControl* c);
+  void Capture(IControl* c);
   void EndGesture();
   void ClosePopupMenu(bool chosen);
   void CloseTextEntry(bool commit);
@@ -305,7 +310,7 @@ private:
   std::vector<std::unique_ptr<IControl>> mControls;
   std::vector<std::unique_ptr<IControl>> mRemoved; // deleted at the next frame
   IControl* mCaptured = nullptr;                   // the control a press went to, until release
-  int mCapturedParam = kNoParameter;               // the parameter whose gesture the press began
+  std::vector<int> mGestureParams;                 // parameters the captured control's edit began
   IControl* mMouseOver = nullptr;
   ECursor mCursor = ECursor::ARROW;
 

@@ -1,6 +1,10 @@
 // Input dispatch of IGraphics: overlays first, then the control under the mouse.
-// A press on a control bound to a parameter opens one host gesture, which its
-// release closes, so controls only ever send values.
+// A press captures its control until the release; the host gesture of a
+// parameter opens at the first value the captured control sends and closes at
+// the release, so controls only ever send values, and a press that edits nothing
+// (a caption opening its entry, a knob's double click opening one) sends nothing.
+#include <algorithm>
+
 #include "framework/graphics/DesktopBrowser.h"
 #include "framework/graphics/GraphicsOverlays.h"
 #include "framework/graphics/IGEditorDelegate.h"
@@ -18,14 +22,24 @@ IControl* IGraphics::ControlAt(float x, float y) const {
   return nullptr;
 }
 
-void IGraphics::BeginGesture(IControl* c) {
-  mCapturedParam = c ? c->GetParamIdx(0) : kNoParameter;
-  if (mCapturedParam >= 0) mDelegate.BeginInformHostOfParamChange(mCapturedParam);
+void IGraphics::Capture(IControl* c) {
+  mCaptured = c;
+  mGestureParams.clear();
+}
+
+void IGraphics::SendValueFromControl(IControl& control, int paramIdx, double normalizedValue) {
+  if (paramIdx < 0) return;
+  if (&control == mCaptured &&
+      std::find(mGestureParams.begin(), mGestureParams.end(), paramIdx) == mGestureParams.end()) {
+    mGestureParams.push_back(paramIdx);
+    mDelegate.BeginInformHostOfParamChange(paramIdx);
+  }
+  mDelegate.SendParameterValueFromUI(paramIdx, normalizedValue);
 }
 
 void IGraphics::EndGesture() {
-  if (mCapturedParam >= 0) mDelegate.EndInformHostOfParamChange(mCapturedParam);
-  mCapturedParam = kNoParameter;
+  for (const int paramIdx : mGestureParams) mDelegate.EndInformHostOfParamChange(paramIdx);
+  mGestureParams.clear();
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
@@ -48,8 +62,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
   if (mCaptured) OnMouseUp(x, y, mod);
   IControl* c = ControlAt(x, y);
   if (!c) return;
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseDown(x, y, mod);
 }
 
@@ -90,8 +103,7 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
     return;
   }
   if (mCaptured) OnMouseUp(x, y, mod);
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseDblClick(x, y, mod);
 }
 
@@ -132,8 +144,7 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta
   IControl* c = ControlAt(x, y);
   if (!c) return;
   // Each notch is one whole gesture for the host.
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseWheel(x, y, mod, delta);
   if (mCaptured == c) {
     EndGesture();
