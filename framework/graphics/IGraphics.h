@@ -291,6 +291,7 @@ private:
   void Capture(IControl* c);
   void EndGesture();
   void ClosePopupMenu(bool chosen);
+  void PopupChanged(const IRECT& before);
   void CloseTextEntry(bool commit);
   void AddDirty(const IRECT& designRect);
   void EndOpenLayers();

@@ -42,14 +42,26 @@ void IGraphics::EndGesture() {
   mGestureParams.clear();
 }
 
+// Where a submenu closed, what lies under it shows again: the menu's extent
+// before the change is redrawn as well as after.
+void IGraphics::PopupChanged(const IRECT& before) {
+  AddDirty(before);
+  if (mPopup) AddDirty(mPopup->Bounds());
+}
+
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
   if (mMsgBox) {
     mMsgBox->OnMouseDown(x, y);
     return;
   }
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     const PopupMenuView::EResult r = mPopup->OnMouseDown(x, y);
-    if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    if (r != PopupMenuView::EResult::None) {
+      ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    } else {
+      PopupChanged(before); // a submenu may have opened
+    }
     return; // a press that closes a menu goes no further
   }
   if (mTextEntry) {
@@ -85,7 +97,8 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
     return;
   }
   if (mPopup) {
-    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    const IRECT before = mPopup->Bounds();
+    if (mPopup->OnMouseOver(x, y)) PopupChanged(before);
     return;
   }
   if (mCaptured && (dX != 0.f || dY != 0.f)) mCaptured->OnMouseDrag(x, y, dX, dY, mod);
@@ -113,7 +126,8 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
     return;
   }
   if (mPopup) {
-    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    const IRECT before = mPopup->Bounds();
+    if (mPopup->OnMouseOver(x, y)) PopupChanged(before);
     return;
   }
   if (!mEnableMouseOver || mCaptured) return;
@@ -136,8 +150,9 @@ void IGraphics::OnMouseOut() {
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta) {
   if (mMsgBox) return;
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     mPopup->OnMouseWheel(x, y, delta);
-    AddDirty(mPopup->Bounds());
+    PopupChanged(before);
     return;
   }
   if (mCaptured) return;
@@ -160,8 +175,9 @@ bool IGraphics::OnKeyDown(EKey key, const char* utf8, const IMouseMod& mod) {
     return true;
   }
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     const PopupMenuView::EResult r = mPopup->OnKey(key);
-    AddDirty(mPopup->Bounds());
+    PopupChanged(before);
     if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
     return true;
   }
