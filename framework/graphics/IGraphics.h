@@ -24,6 +24,7 @@ class IGEditorDelegate;
 namespace igraphics {
 
 class FontStore;
+class ShapedTextCache;
 struct TextScratch;
 class PopupMenuView;
 class TextEntryView;
@@ -192,7 +193,8 @@ public:
   void PathTransformRotate(float degrees);
   void PathClipRegion(const IRECT& r = IRECT());
 
-  // Draws nothing for an empty string. Text is shaped (kerning, ligatures).
+  // Draws nothing for an empty string. Text is shaped (kerning, ligatures); a
+  // text drawn or measured lately is not shaped again, and allocates nothing.
   void DrawText(const IText& text, const char* str, const IRECT& bounds,
                 const IBlend* blend = nullptr);
   // The width of str; bounds becomes the rectangle the text takes when drawn in it.
@@ -338,6 +340,7 @@ private:
   // Scratch of DrawFrame and DrawText, reused by every frame.
   std::vector<IRECT> mFrameDirty;
   std::unique_ptr<TextScratch> mTextScratch;
+  std::unique_ptr<ShapedTextCache> mShapedText; // what DrawText and MeasureText shaped
 };
 
 // The graphics context for an editor of width x height design pixels; the
