@@ -16,6 +16,7 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/CrashGuard.h"
+#include "host/EditorFrame.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -139,43 +140,6 @@ struct Xlib {
   }
 };
 
-// The host window's frame: resizes our window when the editor asks and hands out
-// the session's run loop.
-class ScreenshotFrame : public IPlugFrame {
-public:
-  ScreenshotFrame(Xlib& x, Display* d, Window w, FUnknown* runLoopOwner)
-    : mX(x), mDisplay(d), mWindow(w), mLoop(runLoopOwner) {}
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
-    if (!view || !r || r->getWidth() <= 0 || r->getHeight() <= 0) return kInvalidArgument;
-    mX.ResizeWindow(mDisplay, mWindow, static_cast<unsigned>(r->getWidth()),
-                    static_cast<unsigned>(r->getHeight()));
-    width = r->getWidth();
-    height = r->getHeight();
-    return view->onSize(r);
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
-      return mLoop->queryInterface(iid, obj);
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
-        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  // Lives on the command's stack, longer than the view.
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  int width = 0, height = 0;
-
-private:
-  Xlib& mX;
-  Display* mDisplay;
-  Window mWindow;
-  FUnknown* mLoop;
-};
-
 int ChildCount(Xlib& x, Display* d, Window w) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
@@ -185,7 +149,8 @@ int ChildCount(Xlib& x, Display* d, Window w) {
 }
 
 // True when the X path ran (successfully or not); result holds the exit code.
-bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, int& result) {
+bool ShotOnDisplay(Session& session, IPlugView* view, double contentScale, const std::string& out,
+                   int& result) {
   if (!std::getenv("DISPLAY")) return false;
   Xlib x;
   if (!x.Load()) return false;
@@ -194,12 +159,18 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
   ViewRect size;
   if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
     size = ViewRect(0, 0, 542, 606);
+  // The host sizes its window for the content scale it gave; a closed view reports
+  // its size without it.
+  size = ViewRect(0, 0, static_cast<int32>(size.getWidth() * contentScale + 0.5),
+                  static_cast<int32>(size.getHeight() * contentScale + 0.5));
   const Window window = x.CreateSimpleWindow(display, x.DefaultRoot(display), 0, 0,
                                              static_cast<unsigned>(size.getWidth()),
                                              static_cast<unsigned>(size.getHeight()), 0, 0, 0);
   x.MapWindow(display, window);
   x.Sync(display, False);
-  ScreenshotFrame frame(x, display, window, static_cast<Linux::IRunLoop*>(&session.Context()));
+  EditorFrame frame(static_cast<Linux::IRunLoop*>(&session.Context()), [&](int w, int h) {
+    x.ResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  });
   frame.width = size.getWidth();
   frame.height = size.getHeight();
   view->setFrame(&frame);
@@ -207,6 +178,15 @@ bool ShotOnDisplay(Session& session, IPlugView* view, const std::string& out, in
   if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) != kResultOk) {
     Fail("screenshot", "the editor could not be attached to the window");
   } else {
+    // A content scale makes the open editor larger than a closed one reports.
+    ViewRect open;
+    if (view->getSize(&open) == kResultOk && open.getWidth() > 0 && open.getHeight() > 0 &&
+        (open.getWidth() != frame.width || open.getHeight() != frame.height)) {
+      x.ResizeWindow(display, window, static_cast<unsigned>(open.getWidth()),
+                     static_cast<unsigned>(open.getHeight()));
+      frame.width = open.getWidth();
+      frame.height = open.getHeight();
+    }
     session.Context().RunFor(kSettleTime);
     x.Sync(display, False);
     const int w = frame.width, h = frame.height;
@@ -270,7 +250,7 @@ int ScreenshotCommand(int argc, char** argv) {
   }
   const std::string& out = options.positional[1];
   int result = 0;
-  if (!ShotOnDisplay(session, view, out, result)) {
+  if (!ShotOnDisplay(session, view, options.scale, out, result)) {
     if (view->isPlatformTypeSupported(kHeadlessPNG) != kResultTrue) {
       view->release();
       return Fail("screenshot", "no X display, and the editor cannot draw without a window");

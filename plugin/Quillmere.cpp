@@ -8,6 +8,7 @@
 #include "engine/DecayRules.h"
 #include "engine/ModelTable.h"
 #include "framework/IPlugPaths.h"
+#include "plugin/QuillmereEditor.h"
 
 using namespace iplug;
 
@@ -105,6 +106,9 @@ Quillmere::Quillmere(const InstanceInfo& info) : IPlugVST3(info, MakeConfig()) {
   updateConfig.mFeedUrl = tallowmoor::updates::DefaultFeedUrl();
   mUpdateCheck = std::make_shared<tallowmoor::updates::UpdateCheck>(std::move(updateConfig));
   mUpdateCheckWorker.Start(tallowmoor::updates::BackgroundUpdateJob(mUpdateCheck));
+
+  mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics* graphics) { RunEditorLayout(*this, graphics); };
 }
 
 Quillmere::~Quillmere() = default;

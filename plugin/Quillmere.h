@@ -42,6 +42,10 @@ class DecayCaptionControl;
 #include "plugin/DuckState.h"
 #include "plugin/TempoWatch.h"
 
+namespace quillmere::editor {
+struct ReverbDisplayNow;
+}
+
 enum EParams {
   kParamBypass = 0,
   kParamModel,
@@ -137,6 +141,15 @@ public:
   // dimming under Bypass. Does nothing while the editor is closed or not laid out;
   // cheap when nothing changed (it runs on every idle tick).
   void SyncEditorToParameters();
+  // The layout's fresh status line takes its text at the next idle tick.
+  void ForgetEditorStatusText() { mStatusText.clear(); }
+  // What the reverb display shows at this moment: row, decay and pre-delay in
+  // effect, the equaliser's plain values and the selected band as stored.
+  quillmere::editor::ReverbDisplayNow MakeDisplaySnapshot() const;
+  // The reverb display's feed: the oldest wet samples, at most capacity of them.
+  int32_t ReadDisplaySamples(float* destination, int32_t capacity) noexcept {
+    return ReadDisplayFifo(mDisplayFifo, destination, capacity);
+  }
   // The accent with the given alpha: the chosen scheme, or with "DAW color" the
   // host track's colour brought to a usable luminance.
   iplug::igraphics::IColor GetAccentColour(int alpha) const;

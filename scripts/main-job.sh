@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: set up, build, install the bundle into ~/.vst3 and render a demo
-# through the installed bundle with the command-line host.
+# through the installed bundle with the command-line host, and a picture of its editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,3 +22,5 @@ build/host/qmhost info "$HOME/.vst3/Quillmere.vst3" > out/plugin-info.txt
 build/host/qmhost render "$HOME/.vst3/Quillmere.vst3" out/demo-in.wav out/demo-reverb.wav \
   --set Model=Hall --set Mix=35
 echo "rendered out/demo-reverb.wav"
+# A picture of the editor as a host shows it; drawn headless when there is no display.
+build/host/qmhost screenshot "$HOME/.vst3/Quillmere.vst3" out/editor.png

@@ -13,7 +13,7 @@ export XDG_DATA_HOME="$scratch/data" TALLOWMOOR_DATA_DIR="$scratch/tallowmoor"
 export TALLOWMOOR_UPDATES_URL="http://127.0.0.1:9/updates.json"
 
 if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
-  Xvfb :97 -screen 0 1920x1200x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+  Xvfb :97 -screen 0 2560x1600x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:97
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X97 ]] && break; sleep 0.1; done

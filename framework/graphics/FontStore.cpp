@@ -49,8 +49,18 @@ FontStore::FontStore() { mBuffer = hb_buffer_create(); }
 
 FontStore::~FontStore() { hb_buffer_destroy(static_cast<hb_buffer_t*>(mBuffer)); }
 
-bool FontStore::Load(const std::string& id, const std::string& path) {
-  if (Has(id)) return true;
+namespace {
+
+// A font file opened once for the process: every editor that loads the same file
+// shares it, so opening an editor again reads and parses no font. The cache holds
+// one reference of each for good.
+struct OpenedFont {
+  cairo_font_face_t* cairoFace = nullptr;
+  hb_font_t* hbFont = nullptr;
+  float unitsPerEm = 1000.f, ascender = 0.f, descender = 0.f;
+};
+
+bool OpenFontFile(const std::string& path, OpenedFont& out) {
   FT_Library library = Library();
   if (!library) return false;
   FT_Face face = nullptr;
@@ -59,28 +69,61 @@ bool FontStore::Load(const std::string& id, const std::string& path) {
     FT_Done_Face(face);
     return false;
   }
-  auto font = std::make_unique<Font>();
-  font->id = id;
-  font->unitsPerEm = static_cast<float>(face->units_per_EM);
-  font->ascender = static_cast<float>(face->ascender) / font->unitsPerEm;
-  font->descender = -static_cast<float>(face->descender) / font->unitsPerEm;
-  font->cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_set_user_data(font->cairoFace, &kFaceKey, face, DoneFace) !=
+  out.unitsPerEm = static_cast<float>(face->units_per_EM);
+  out.ascender = static_cast<float>(face->ascender) / out.unitsPerEm;
+  out.descender = -static_cast<float>(face->descender) / out.unitsPerEm;
+  out.cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  if (cairo_font_face_set_user_data(out.cairoFace, &kFaceKey, face, DoneFace) !=
       CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(font->cairoFace);
-    font->cairoFace = nullptr;
+    cairo_font_face_destroy(out.cairoFace);
     FT_Done_Face(face);
     return false;
   }
   hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
   hb_face_t* hbFace = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
-  font->hbFont = hb_font_create(hbFace);
+  out.hbFont = hb_font_create(hbFace);
   hb_face_destroy(hbFace);
   // Positions come back in font units; they are scaled per call.
-  hb_font_set_scale(font->hbFont, static_cast<int>(font->unitsPerEm),
-                    static_cast<int>(font->unitsPerEm));
-  if (hb_face_get_glyph_count(hb_font_get_face(font->hbFont)) == 0) return false;
+  hb_font_set_scale(out.hbFont, static_cast<int>(out.unitsPerEm), static_cast<int>(out.unitsPerEm));
+  hb_font_make_immutable(out.hbFont);
+  if (hb_face_get_glyph_count(hb_font_get_face(out.hbFont)) == 0) {
+    hb_font_destroy(out.hbFont);
+    cairo_font_face_destroy(out.cairoFace);
+    return false;
+  }
+  return true;
+}
+
+// The process's opened fonts by path; never emptied (see Library). [any thread]
+bool SharedFont(const std::string& path, OpenedFont& out) {
+  static std::mutex mutex;
+  static auto* opened = new std::vector<std::pair<std::string, OpenedFont>>();
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [p, font] : *opened) {
+    if (p == path) {
+      out = font;
+      return true;
+    }
+  }
+  if (!OpenFontFile(path, out)) return false;
+  opened->emplace_back(path, out);
+  return true;
+}
+
+} // namespace
+
+bool FontStore::Load(const std::string& id, const std::string& path) {
+  if (Has(id)) return true;
+  OpenedFont opened;
+  if (!SharedFont(path, opened)) return false;
+  auto font = std::make_unique<Font>();
+  font->id = id;
+  font->unitsPerEm = opened.unitsPerEm;
+  font->ascender = opened.ascender;
+  font->descender = opened.descender;
+  font->cairoFace = cairo_font_face_reference(opened.cairoFace);
+  font->hbFont = hb_font_reference(opened.hbFont);
   mFonts.push_back(std::move(font));
   return true;
 }

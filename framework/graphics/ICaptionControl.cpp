@@ -17,8 +17,10 @@ std::string ICaptionControl::CaptionText() const {
   const IParam* p = GetParam();
   if (!p) return str;
   p->GetDisplay(str, true);
+  // A value shown by its own text ("Off") carries no unit.
+  const char* named = p->GetDisplayText(p->Value());
   const char* label = p->GetLabel();
-  if (mShowParamLabel && label && *label) {
+  if (mShowParamLabel && label && *label && !(named && *named)) {
     str += ' ';
     str += label;
   }

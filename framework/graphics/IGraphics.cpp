@@ -200,9 +200,27 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID) {
   return mFonts->Load(fontID, path);
 }
 
+namespace {
+
+// librsvg registers its types with GLib once per process and cannot register them
+// again: when a host unloads our module (and librsvg with it) and loads it again,
+// the next SVG would abort the host. Once used, librsvg stays loaded.
+void KeepRsvgLoaded() {
+  static const bool kept = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&rsvg_handle_new_from_file), &info) && info.dli_fname)
+      dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return true;
+  }();
+  (void)kept;
+}
+
+} // namespace
+
 ISVG IGraphics::LoadSVG(const char* fileNameOrResID, const char* units, float dpi) {
   std::string path;
   if (!ResolveResource(mResourceFolder, fileNameOrResID, path)) return ISVG();
+  KeepRsvgLoaded();
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
   if (!handle) {

@@ -158,6 +158,10 @@ TEST(Caption, ShowsTheDisplayTextWithItsUnit) {
   g->AttachControl(bare);
   EXPECT_EQ(c->CaptionText().substr(c->CaptionText().size() - 3), " dB");
   EXPECT_EQ(bare->CaptionText().find("dB"), std::string::npos);
+  // A value with a text of its own shows that text alone.
+  d.GetParam(TestDelegate::kGain)->SetDisplayText(0.0, "Off");
+  d.GetParam(TestDelegate::kGain)->Set(0.0);
+  EXPECT_EQ(c->CaptionText(), "Off");
 }
 
 TEST(Caption, ClickingAndTypingIsOneHostGesture) {
