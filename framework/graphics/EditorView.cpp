@@ -60,6 +60,7 @@ tresult EditorView::AttachHeadless(const char* path) {
   igraphics::IGraphics* g = mDelegate->GetUI();
   if (!g) return kResultFalse;
   g->SetPlatformWindowScale(mContentScale);
+  mDelegate->OnEditorDrawnOnce();
   // Controls that poll their state settle on the first frame; the second shows it.
   g->DrawFrame(true);
   g->DrawFrame(true);
