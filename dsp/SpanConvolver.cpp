@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/ImpulseBuffer.h"
-#include "dsp/PartitionLayout.h"
+#include "dsp/PowerOfTwo.h"
 #include "dsp/SpectralKernels.h"
 
 namespace {

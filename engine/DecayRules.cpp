@@ -1,5 +1,7 @@
 #include "engine/DecayRules.h"
 
+#include "engine/PreDelayLine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,8 +16,6 @@ constexpr double kMinMultiplier = 0.04; // the Decay parameter's range
 constexpr double kMaxMultiplier = 25.0;
 constexpr double kTailDecays = 1.5; // an uncapped response lasts 1.5 decay times
 constexpr double kTailCapSeconds = 12.0;
-constexpr double kMaxPreDelayMs = 1000.0;
-constexpr int kDecayScaleBand = 4; // 1 kHz
 
 double HostTempo(double tempo) { return tempo > 1.0 ? tempo : kDefaultTempo; }
 
@@ -65,14 +65,17 @@ double EffectiveDecay(const ModelRow& row, double decay, bool sync, int decayNot
   const double beatsPerBar =
       (numerator >= 1 && denominator >= 1) ? 4.0 * numerator / denominator : kDefaultBeatsPerBar;
   const double seconds = (beatsPerBar * note.bars + note.beats) * 60.0 / HostTempo(tempo);
-  return seconds / row.rt60[kDecayScaleBand];
+  return seconds / DecayScaleSeconds(row);
+}
+
+double BoundDecayMultiplier(double multiplier, double k) {
+  return std::clamp(multiplier, LowerBound(k), UpperBound(k));
 }
 
 std::pair<int32_t, float> ClampDecay(int row, double multiplier) {
   const int32_t index = std::clamp(row, 0, kModelRowCount - 1);
   if (!std::isfinite(multiplier)) multiplier = 1.0;
-  const double k = ModelTable[index].rt60[kDecayScaleBand];
-  const double bounded = std::clamp(multiplier, LowerBound(k), UpperBound(k));
+  const double bounded = BoundDecayMultiplier(multiplier, DecayScaleSeconds(ModelTable[index]));
   return {index, static_cast<float>(bounded)};
 }
 
@@ -89,7 +92,7 @@ double TailSeconds(const ModelRow& row, double multiplier) {
 int32_t MaxTailSamples(double sampleRate) {
   int32_t longest = 1;
   for (const ModelRow& row : ModelTable) {
-    const double seconds = TailSeconds(row, UpperBound(row.rt60[kDecayScaleBand]));
+    const double seconds = TailSeconds(row, UpperBound(DecayScaleSeconds(row)));
     const double samples = std::round(sampleRate * seconds); // halves away from zero
     // A nonsensical sample rate must not overflow the count.
     if (samples >= static_cast<double>(std::numeric_limits<int32_t>::max()))

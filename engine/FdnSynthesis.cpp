@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/PowerOfTwo.h"
+
 // A fused multiply-add would round differently from the plain computation.
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -74,10 +76,7 @@ FdnSigns ComputeFdnSigns(int32_t seed) {
 }
 
 int MixingBlockSize(int32_t mixingOrder) {
-  const int order = std::clamp(mixingOrder, 1, kFdnLineCount);
-  int block = 1;
-  while (block * 2 <= order) block *= 2;
-  return block;
+  return PowerOfTwoAtMost(std::clamp(mixingOrder, 1, kFdnLineCount));
 }
 
 void HadamardMix(std::array<double, kFdnLineCount>& values, int blockSize) {

@@ -18,7 +18,7 @@ struct ModelRow {
   const char* variantLabel; // empty when the button shows the variant number
   double preDelayMs;        // built-in pre-delay of the shaped response
   std::array<double, kOctaveBandCount>
-      rt60; // seconds to -60 dB per band; rt60[4] is the decay scale
+      rt60; // seconds to -60 dB per band; band kDecayScaleBand is the decay scale
   std::array<double, kOctaveBandCount> levelDb; // relative energy per band
   double minDelayMs;     // shortest network delay, also where the early envelope starts
   double maxDelayMs;     // longest network delay

@@ -6,6 +6,9 @@
 // reached by a 20 ms linear crossfade between read positions, and is taken up
 // only between crossfades. Audio thread only (and OnReset while no block runs).
 
+// The longest pre-delay, free or synced: the line holds one second.
+inline constexpr double kMaxPreDelayMs = 1000.0;
+
 struct PreDelayLine {
   std::vector<double> buffer; // circular memory; its size is the line's size
   uint64_t writeIndex = 0;

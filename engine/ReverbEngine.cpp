@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "dsp/ImpulseBuffer.h"
+#include "dsp/PowerOfTwo.h"
 #include "dsp/SpanConvolver.h"
 #include "engine/BrokenSample.h"
 #include "engine/DecayRules.h"
@@ -18,8 +20,6 @@
 namespace {
 
 constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
-
-uint64_t NextPowerOfTwo(uint64_t value) { return std::bit_ceil(std::max<uint64_t>(value, 1)); }
 
 // Hands the pages of freed slots and carry buffers back to the system: the
 // allocator otherwise keeps tens of megabytes per instance that only another
@@ -77,7 +77,7 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
 
   const auto historyNeed = static_cast<uint64_t>(static_cast<double>(MaxTailSamples(sampleRate)) +
                                                  kHistorySpareSeconds * sampleRate);
-  const uint64_t historySize = NextPowerOfTwo(historyNeed);
+  const uint64_t historySize = PowerOfTwoAtLeast(historyNeed);
   mHistory.assign(historySize, 0.0f);
   mHistoryMask = historySize - 1;
   mWritePosition.store(0, std::memory_order_release);
@@ -153,10 +153,14 @@ void ReverbEngine::DrainRetiredSlots() {
 
 void ReverbEngine::ImpulseBuilderThreadProc() {
   FlushDenormalsOnThisThread();
+  // After a failed build the next try waits one full wake interval, however often
+  // the semaphore is released meanwhile.
+  auto retryAfter = std::chrono::steady_clock::time_point::min();
   while (!mBuilderStop.load()) {
     (void)mBuilderSemaphore.try_acquire_for(kBuilderWakeInterval);
     DrainRetiredSlots();
     if (mBuilderStop.load()) break;
+    if (std::chrono::steady_clock::now() < retryAfter) continue;
 
     // Read before the request, so a build answers at most what it has seen.
     const uint64_t serial = mRequestSerial.load(std::memory_order_acquire);
@@ -175,12 +179,21 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
       continue;
     }
     const bool continuation = !force && row == mBuiltRow;
-    ImpulseSlot* slot = BuildImpulseSlot(row, decay, continuation);
-    mBuiltRow = row;
-    mBuiltDecay = decay;
-    mPending.store(slot, std::memory_order_release);
-    AnswerRequests(serial);
-    ReturnFreedMemory(); // the synthesis's and the carry's working memory, once published
+    try {
+      ImpulseSlot* slot = BuildImpulseSlot(row, decay, continuation);
+      mBuiltRow = row;
+      mBuiltDecay = decay;
+      mPending.store(slot, std::memory_order_release);
+      AnswerRequests(serial);
+    } catch (...) {
+      // Out of memory or no thread for the tail: an exception must never reach the
+      // host. The engine keeps sounding what it has; the request stays pending (an
+      // offline wait for it goes on until a retry answers or its bound ends).
+      if (force) mForceRebuild.store(true, std::memory_order_release);
+      mFailedBuilds.fetch_add(1, std::memory_order_relaxed);
+      retryAfter = std::chrono::steady_clock::now() + kBuilderWakeInterval;
+    }
+    ReturnFreedMemory(); // the synthesis's and the carry's working memory
   }
   DrainRetiredSlots();
 }
@@ -188,7 +201,8 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
 ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool continuation) {
   if (mBuildObserver) mBuildObserver(row, static_cast<float>(decay), continuation);
 
-  auto* slot = new ImpulseSlot;
+  // Owned here until it is complete, so a build that throws leaks nothing.
+  auto slot = std::make_unique<ImpulseSlot>();
   slot->row = row;
   slot->decay = decay;
 
@@ -202,7 +216,7 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
     slot->startPosition = slot->position = end;
   }
   slot->convolver.SetImpulse(buffer, kTailBlockLength, kHeadMaxFft, mBlockSize, mWaitForTail);
-  return slot;
+  return slot.release();
 }
 
 void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,

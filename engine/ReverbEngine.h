@@ -64,7 +64,8 @@ public:
   // Set by the chain before every Process call, from the host's call at hand.
   bool mRenderingOffline = false;
 
-  // Test seam: called on the building thread before each slot is built.
+  // Test seam: called on the building thread before each slot is built; what it
+  // throws stands for a build that fails.
   std::function<void(int32_t row, float decay, bool continuation)> mBuildObserver;
 
   // [any thread] Introspection for tests and the display.
@@ -74,6 +75,11 @@ public:
   int CountSoundingSlots() const noexcept { return (mCurrent ? 1 : 0) + (mOutgoing ? 1 : 0); }
   bool HasPrimingSlot() const noexcept { return mPriming != nullptr; }
   const ImpulseSlot* GetCurrentSlot() const noexcept { return mCurrent; }
+  // [any thread] Builds the builder thread abandoned on an exception (out of memory,
+  // no tail worker); each leaves the request pending for a later wake-up.
+  uint32_t GetFailedBuildCount() const noexcept {
+    return mFailedBuilds.load(std::memory_order_relaxed);
+  }
 
   static constexpr int32_t kTailBlockLength = 2048;
   static constexpr int32_t kHeadMaxFft = 1024;
@@ -83,8 +89,11 @@ public:
   static constexpr double kHistorySpareSeconds = 8.0;
   // Longest fade of a slot that has to go at once.
   static constexpr int32_t kQuickFadeSamples = 256;
+  // Length of every slot convolver's zero-latency head: twice the tail block
+  // (ThreadedConvolver computes the first 2 x blockLength samples on the audio thread).
+  static constexpr int32_t kHeadLength = 2 * kTailBlockLength;
   // Samples of silence a ringing-out slot gets beyond its length (the head size).
-  static constexpr int32_t kRingOutExtra = 4096;
+  static constexpr int32_t kRingOutExtra = kHeadLength;
   // Longest offline wait for one requested build: far beyond any build, short
   // enough that a builder that cannot answer does not hang an export.
   static constexpr std::chrono::seconds kOfflineBuildWait{10};
@@ -172,6 +181,9 @@ private:
 
   // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans.
   SpanConvolver mCarryConvolver;
+
+  // Written by the builder, read by any thread.
+  std::atomic<uint32_t> mFailedBuilds{0};
 
   // Builder side: what was built last.
   int32_t mBuiltRow = 0;

@@ -73,6 +73,10 @@ public:
   // offered no run loop of its own.
   virtual void OnEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop) { (void)runLoop; }
 
+  // [user-interface thread] An editor drawn once without a window (a picture): what
+  // the idle work shows (title, status line) is brought up to date before it draws.
+  virtual void OnEditorDrawnOnce() {}
+
   // The host asks for the editor: a new view (one reference, the caller's), or null
   // while there is no editor to show, which is always the case here.
   virtual Steinberg::IPlugView* CreateView() { return nullptr; }

@@ -32,6 +32,11 @@ void IPlugAPIBase::OnEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop) {
   }
 }
 
+void IPlugAPIBase::OnEditorDrawnOnce() {
+  // The picture is drawn before the timer's next tick could run, timer or not.
+  if (std::this_thread::get_id() == mConstructingThread) OnIdle();
+}
+
 void IPlugAPIBase::IdleTickIfNoTimer() {
   if (!mIdleTimer.IsRunning() && std::this_thread::get_id() == mConstructingThread) OnIdle();
 }

@@ -30,6 +30,7 @@ public:
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
 
   void OnEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop) override;
+  void OnEditorDrawnOnce() override;
   bool IsIdleTimerRunning() const { return mIdleTimer.IsRunning(); }
 
 protected:

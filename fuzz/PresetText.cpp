@@ -1,7 +1,7 @@
 // Preset files come from anywhere: the reader, the base64 decoder and the file
 // name rules must take any bytes without crashing, and a name must never lead
 // outside the preset folder.
-// fuzz-sources: presets/PresetFile.cpp presets/Base64.cpp presets/PresetFolder.cpp presets/AtomicTextFile.cpp presets/Utf8Paths.cpp
+// fuzz-sources: presets/PresetFile.cpp presets/Base64.cpp presets/PresetFolder.cpp presets/AtomicTextFile.cpp presets/Utf8Paths.cpp files/AtomicFileWriter.cpp
 #include "presets/Base64.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"

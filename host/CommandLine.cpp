@@ -74,7 +74,7 @@ bool ParseTrack(const std::string& text, TrackContext& context) {
   ReaperTrack track;
   if (!ParseReaperTrack(text, track)) return false;
   context.name = track.name;
-  context.index = track.number;
+  context.index = static_cast<int>(track.number); // parsed from a whole number
   context.argb = track.colour < 0 ? 0u : 0xFF000000u | static_cast<std::uint32_t>(track.colour);
   return true;
 }

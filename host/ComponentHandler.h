@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,8 +31,10 @@ public:
   int RestartRequests(Steinberg::int32 flags) const;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+  // Host-owned: counted for tests, never deleted by the last release.
+  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }
+  Steinberg::uint32 PLUGIN_API release() override { return --mRefs; }
+  Steinberg::uint32 References() const { return mRefs.load(); }
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
@@ -48,6 +51,7 @@ private:
   void Record(const HandlerCall& call);
   mutable std::mutex mMutex;
   std::vector<HandlerCall> mCalls;
+  std::atomic<Steinberg::uint32> mRefs{1};
 };
 
 } // namespace qmhost

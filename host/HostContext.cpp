@@ -22,27 +22,31 @@ void HostContext::EnableReaper(const ReaperTrack& track) {
 
 tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
+  ++mQueries;
   if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
       FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {
     addRef();
     *obj = static_cast<Vst::IHostApplication*>(this);
     return kResultOk;
   }
-  if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+  if (mOffersRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
     addRef();
     *obj = static_cast<Linux::IRunLoop*>(this);
     return kResultOk;
   }
-  if (mReaper && FUnknownPrivate::iidEqual(iid, IReaperHostApplication::iid)) {
-    return mReaper->queryInterface(iid, obj);
+  if (FUnknownPrivate::iidEqual(iid, IReaperHostApplication::iid)) {
+    ++mReaperQueries;
+    if (mReaper) return mReaper->queryInterface(iid, obj);
+    *obj = nullptr;
+    return mReaperAnswer;
   }
   *obj = nullptr;
   return kNoInterface;
 }
 
-// Host-owned: the count is kept for the plug-in's sake, the object lives on.
-uint32 PLUGIN_API HostContext::addRef() { return 1; }
-uint32 PLUGIN_API HostContext::release() { return 1; }
+// Host-owned: the count is kept for the plug-in's sake (and the tests'), the object lives on.
+uint32 PLUGIN_API HostContext::addRef() { return ++mRefs; }
+uint32 PLUGIN_API HostContext::release() { return --mRefs; }
 
 tresult PLUGIN_API HostContext::getName(Vst::String128 name) {
   if (!name) return kInvalidArgument;
@@ -116,6 +120,33 @@ int HostContext::TimerCount() const {
   return static_cast<int>(mTimers.size());
 }
 
+std::vector<int> HostContext::TimerIntervals() const {
+  std::lock_guard lock(mMutex);
+  std::vector<int> intervals;
+  for (const Timer& t : mTimers) intervals.push_back(static_cast<int>(t.interval.count()));
+  return intervals;
+}
+
+void HostContext::FireTimers() {
+  std::vector<Linux::ITimerHandler*> handlers;
+  {
+    std::lock_guard lock(mMutex);
+    for (const Timer& t : mTimers) handlers.push_back(t.handler);
+  }
+  FireIfRegistered(handlers);
+}
+
+void HostContext::FireIfRegistered(const std::vector<Linux::ITimerHandler*>& handlers) {
+  for (Linux::ITimerHandler* handler : handlers) {
+    {
+      std::lock_guard lock(mMutex);
+      if (!TimerRegistered(handler)) continue;
+    }
+    ++mTimerCallbacks;
+    handler->onTimer();
+  }
+}
+
 int HostContext::EventHandlerCount() const {
   std::lock_guard lock(mMutex);
   return static_cast<int>(mWatches.size());
@@ -175,14 +206,7 @@ void HostContext::RunOnce(std::chrono::milliseconds wait) {
       }
     }
   }
-  for (Linux::ITimerHandler* handler : due) {
-    {
-      std::lock_guard lock(mMutex);
-      if (!TimerRegistered(handler)) continue;
-    }
-    ++mTimerCallbacks;
-    handler->onTimer();
-  }
+  FireIfRegistered(due);
 }
 
 } // namespace qmhost

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ public:
   HostContext();
   ~HostContext();
 
+  // The context as the plug-in takes it (initialize, setHostContext).
+  Steinberg::FUnknown* Unknown() { return static_cast<Steinberg::Vst::IHostApplication*>(this); }
+
   // Offers REAPER's extension for one track from now on.
   void EnableReaper(const ReaperTrack& track);
   ReaperStandIn* Reaper() { return mReaper.get(); }
@@ -30,10 +34,25 @@ public:
   void RunOnce(std::chrono::milliseconds wait);
 
   int TimerCount() const;
+  // The intervals of the registered timers in milliseconds, in registration order.
+  std::vector<int> TimerIntervals() const;
+  // [main thread] Every registered timer once, due or not: a deterministic tick.
+  void FireTimers();
   int EventHandlerCount() const;
   int TimerCallbacks() const { return mTimerCallbacks; }
   // Forgets every registration (after the plug-in is gone); returns how many were left.
   int DropRegistrations();
+
+  // Hosts differ: some offer no run loop, and some answer the question for REAPER's
+  // extension with success but no interface. By default the run loop is offered and,
+  // without EnableReaper, the answer is kNoInterface.
+  void OfferRunLoop(bool offer) { mOffersRunLoop = offer; }
+  void AnswerReaperQuestionWith(Steinberg::tresult answer) { mReaperAnswer = answer; }
+  // What the plug-in asked: every queryInterface, and those for REAPER's extension.
+  int Queries() const { return mQueries.load(); }
+  int ReaperQueries() const { return mReaperQueries.load(); }
+  // References the plug-in holds beyond the host's own one.
+  Steinberg::uint32 References() const { return mRefs.load(); }
 
   // FUnknown
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -66,6 +85,8 @@ private:
   };
 
   bool TimerRegistered(Steinberg::Linux::ITimerHandler* handler) const;
+  // Runs each handler still registered when its turn comes (a callback may unregister others).
+  void FireIfRegistered(const std::vector<Steinberg::Linux::ITimerHandler*>& handlers);
   bool WatchRegistered(Steinberg::Linux::IEventHandler* handler, int fd) const;
 
   std::unique_ptr<ReaperStandIn> mReaper;
@@ -74,6 +95,12 @@ private:
   std::vector<Timer> mTimers;
   std::vector<Watch> mWatches;
   int mTimerCallbacks = 0;
+  bool mOffersRunLoop = true;
+  Steinberg::tresult mReaperAnswer = Steinberg::kNoInterface;
+  std::atomic<int> mQueries{0};
+  std::atomic<int> mReaperQueries{0};
+  // Counted for tests; host-owned, so the last release never deletes.
+  std::atomic<Steinberg::uint32> mRefs{1};
 };
 
 } // namespace qmhost

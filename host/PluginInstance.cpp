@@ -19,7 +19,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-FUnknown* AsUnknown(HostContext& context) { return static_cast<IHostApplication*>(&context); }
 
 bool IsZero(const TUID cid) {
   for (int i = 0; i < 16; ++i)
@@ -92,7 +91,7 @@ uint32 PluginInstance::Release() {
 bool PluginInstance::Initialize(std::string& error) {
   {
     CrashGuard::Phase phase("IComponent::initialize");
-    if (mComponent->initialize(AsUnknown(mContext)) != kResultOk) {
+    if (mComponent->initialize(mContext.Unknown()) != kResultOk) {
       error = "IComponent::initialize failed";
       return false;
     }
@@ -100,7 +99,7 @@ bool PluginInstance::Initialize(std::string& error) {
   }
   {
     CrashGuard::Phase phase("IEditController::initialize");
-    if (mController->initialize(AsUnknown(mContext)) != kResultOk) {
+    if (mController->initialize(mContext.Unknown()) != kResultOk) {
       error = "IEditController::initialize failed";
       return false;
     }

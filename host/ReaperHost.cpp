@@ -12,14 +12,17 @@ namespace {
 
 // A "track" handed to the plug-in is a pointer to the stand-in's record; the
 // API functions check the keys and answer from it.
-const ReaperTrack* AsTrack(void* track) { return static_cast<const ReaperTrack*>(track); }
+const ReaperStandIn::Answer* AsAnswer(void* track) {
+  return static_cast<const ReaperStandIn::Answer*>(track);
+}
 
 bool GetSetMediaTrackInfo_String(void* track, const char* key, char* value, bool setNewValue) {
-  if (!track || !key || !value || setNewValue) return false;
+  if (!track || !key || !value || setNewValue || AsAnswer(track)->quirks.nameCallFails)
+    return false;
   if (std::strcmp(key, "P_NAME") != 0) return false;
   // REAPER writes at most the buffer its callers usually give for names.
   constexpr std::size_t kNameBuffer = 512;
-  const std::string& name = AsTrack(track)->name;
+  const std::string& name = AsAnswer(track)->track.name;
   const std::size_t count = std::min(name.size(), kNameBuffer - 1);
   std::memcpy(value, name.data(), count);
   value[count] = 0;
@@ -28,9 +31,11 @@ bool GetSetMediaTrackInfo_String(void* track, const char* key, char* value, bool
 
 double GetMediaTrackInfo_Value(void* track, const char* key) {
   if (!track || !key) return 0.0;
-  const ReaperTrack* t = AsTrack(track);
+  const ReaperTrack* t = &AsAnswer(track)->track;
   if (std::strcmp(key, "IP_TRACKNUMBER") == 0) return t->number;
   if (std::strcmp(key, "I_CUSTOMCOLOR") == 0) {
+    const std::optional<double>& own = AsAnswer(track)->quirks.customColourValue;
+    if (own) return *own;
     // Bit 24 marks a track with its own colour.
     return t->colour < 0 ? 0.0
                          : static_cast<double>(ReaperStandIn::ColorToNative(t->colour) | 0x1000000);
@@ -46,7 +51,7 @@ void ColorFromNative(int native, int* r, int* g, int* b) {
 
 } // namespace
 
-ReaperStandIn::ReaperStandIn(ReaperTrack track) : mTrack(std::move(track)) {}
+ReaperStandIn::ReaperStandIn(ReaperTrack track) : mAnswer{std::move(track), {}} {}
 
 tresult PLUGIN_API ReaperStandIn::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
@@ -66,6 +71,10 @@ uint32 PLUGIN_API ReaperStandIn::release() { return --mRefs; }
 void* PLUGIN_API ReaperStandIn::getReaperApi(FIDString funcname) {
   ++mApiLookups;
   if (!funcname) return nullptr;
+  {
+    std::lock_guard lock(mMutex);
+    mRequested.emplace_back(funcname);
+  }
   if (std::strcmp(funcname, "GetSetMediaTrackInfo_String") == 0)
     return reinterpret_cast<void*>(&GetSetMediaTrackInfo_String);
   if (std::strcmp(funcname, "GetMediaTrackInfo_Value") == 0)
@@ -77,7 +86,12 @@ void* PLUGIN_API ReaperStandIn::getReaperApi(FIDString funcname) {
 
 void* PLUGIN_API ReaperStandIn::getReaperParent(uint32 w) {
   ++mParentLookups;
-  return w == 1 ? const_cast<ReaperTrack*>(&mTrack) : nullptr;
+  return w == 1 ? &mAnswer : nullptr;
+}
+
+std::vector<std::string> ReaperStandIn::RequestedApis() const {
+  std::lock_guard lock(mMutex);
+  return mRequested;
 }
 
 void* PLUGIN_API ReaperStandIn::reaperExtended(uint32, void*, void*, void*) { return nullptr; }

@@ -31,7 +31,7 @@ bool Session::Open(const std::string& bundle, const SessionOptions& options, std
   if (!mModule) return false;
   if (mModule->Factory3()) {
     CrashGuard::Phase phase("setHostContext");
-    mModule->Factory3()->setHostContext(static_cast<Vst::IHostApplication*>(&mContext));
+    mModule->Factory3()->setHostContext(mContext.Unknown());
   }
   if (!mModule->FindAudioEffect(mClassId, mClassName)) {
     error = "the module offers no class of category \"Audio Module Class\"";

@@ -1,5 +1,7 @@
 #include "host/TextConvert.h"
 
+#include "framework/Utf8.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -9,23 +11,6 @@ namespace qmhost {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 } // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -85,7 +70,7 @@ std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    AppendUtf8(out, c);
+    iplug::AppendUtf8(out, c);
   }
   return out;
 }

@@ -10,7 +10,8 @@ inline constexpr int kEditorMinHeight = 455;
 inline constexpr int kEditorMaxWidth = 1084; // twice the design size at a screen scale of 1
 inline constexpr int kEditorMaxHeight = 1212;
 // Width over height of the design; a stored size further off than this is not ours.
-inline constexpr float kEditorAspect = 542.f / 606.f;
+inline constexpr float kEditorAspect =
+    static_cast<float>(kEditorDesignWidth) / static_cast<float>(kEditorDesignHeight);
 inline constexpr float kStoredEditorAspectTolerance = 0.01f;
 // A host resize that moves the draw scale by no more than this redraws nothing.
 inline constexpr float kEditorRescaleThreshold = 0.001f;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "engine/DecayRules.h"
 #include "engine/ModelTable.h"
 #include "framework/IPlugPaths.h"
+#include "generated/QuillmereVersion.h"
+#include "plugin/EditorSizeRules.h"
 #include "plugin/QuillmereEditor.h"
 
 using namespace iplug;
@@ -15,30 +18,27 @@ using namespace iplug;
 namespace {
 
 constexpr int kNumPresets = 1;
-constexpr int kVendorVersion = 0x00010201; // 1.2.1
-// What the update check asks the feed about: this product, and the version running.
+// What the update check asks the feed about: this product (the running version is
+// kQuillmereVersionText).
 const char* const kUpdateProductKey = "quillmere";
-const char* const kVersionText = "1.2.1";
-constexpr int kEditorWidth = 542, kEditorHeight = 606;
-constexpr int kEditorMinWidth = 407, kEditorMinHeight = 455;
-constexpr int kEditorMaxWidth = 1084, kEditorMaxHeight = 1212;
 // Display texts longer than this are cut.
 constexpr size_t kDisplayTextMax = 32;
 
+// The Model parameter's values, in order; ModelTable rows name their model the same way.
 const char* const kModelNames[] = {"Plate", "Hall", "Room", "Special"};
-constexpr int kNumModels = 4;
+constexpr int kNumModels = static_cast<int>(std::size(kModelNames));
 
 Config MakeConfig() {
   Config config;
   config.nParams = kNumParams;
   config.nPresets = kNumPresets;
   config.channelIOStr = "1-1 1-2 2-2";
-  config.pluginName = "Quillmere";
-  config.productName = "Quillmere";
-  config.mfrName = "Tallowmoor";
-  config.vendorVersion = kVendorVersion;
-  config.uniqueID = FourCC("TmQm");
-  config.mfrID = FourCC("Tlmr");
+  config.pluginName = kQuillmereProductName;
+  config.productName = kQuillmereProductName;
+  config.mfrName = kQuillmereMakerName;
+  config.vendorVersion = kQuillmereVendorVersion;
+  config.uniqueID = FourCC(kQuillmereUniqueId);
+  config.mfrID = FourCC(kQuillmereMakerId);
   config.latency = 0;
   config.plugDoesMidiIn = false;
   config.plugDoesMidiOut = false;
@@ -46,8 +46,8 @@ Config MakeConfig() {
   config.plugDoesChunks = true;
   config.plugType = kEffect;
   config.plugHasUI = true;
-  config.plugWidth = kEditorWidth;
-  config.plugHeight = kEditorHeight;
+  config.plugWidth = kEditorDesignWidth;
+  config.plugHeight = kEditorDesignHeight;
   config.plugMinWidth = kEditorMinWidth;
   config.plugMinHeight = kEditorMinHeight;
   config.plugMaxWidth = kEditorMaxWidth;
@@ -56,15 +56,6 @@ Config MakeConfig() {
   config.bundleID = "";
   config.appGroupID = "";
   return config;
-}
-
-// The shown decay k x m stays within 0.1..16 s and the multiplier within 0.04..25.
-double ClampToRowBounds(double multiplier, double k) {
-  const double lo = std::max(0.1 / k, 0.04);
-  const double hi = std::min(16.0 / k, 25.0);
-  if (multiplier > hi) return hi;
-  if (multiplier < lo) return lo;
-  return multiplier;
 }
 
 void SetText(std::string& text, const char* format, double value) {
@@ -101,7 +92,7 @@ Quillmere::Quillmere(const InstanceInfo& info) : IPlugVST3(info, MakeConfig()) {
   AppSupportPath(appSupport);
   tallowmoor::updates::UpdateCheckConfig updateConfig;
   updateConfig.mProduct = kUpdateProductKey;
-  updateConfig.mCurrentVersion = kVersionText;
+  updateConfig.mCurrentVersion = kQuillmereVersionText;
   updateConfig.mDataDir = tallowmoor::updates::MakerDataDir(appSupport);
   updateConfig.mFeedUrl = tallowmoor::updates::DefaultFeedUrl();
   mUpdateCheck = std::make_shared<tallowmoor::updates::UpdateCheck>(std::move(updateConfig));
@@ -119,8 +110,9 @@ void Quillmere::DefineParameters() {
   for (const DecayNote& note : DecayNoteTable) decayNotes.emplace_back(note.text);
 
   GetParam(kParamBypass)->InitBool("Bypass", false);
-  GetParam(kParamModel)
-      ->InitEnum("Model", 0, kNumModels, "", 0, "", {"Plate", "Hall", "Room", "Special"});
+  GetParam(kParamModel)->InitEnum("Model", 0, kNumModels);
+  for (int model = 0; model < kNumModels; ++model)
+    GetParam(kParamModel)->SetDisplayText(model, kModelNames[model]);
   GetParam(kParamVariant)->InitInt("Variant", 1, 1, 3);
   GetParam(kParamMix)->InitDouble("Mix", 100.0, 0.0, 100.0, 0.1, "%");
   GetParam(kParamDecay)
@@ -183,12 +175,10 @@ int Quillmere::GetCurrentModelRow() const {
 }
 
 double Quillmere::GetEffectiveDecayMultiplier() const {
-  const ModelRow& row = ModelTable[static_cast<size_t>(GetCurrentModelRow())];
+  const int row = GetCurrentModelRow();
   const double multiplier =
-      EffectiveDecay(row, GetParam(kParamDecay)->Value(), GetParam(kParamSync)->Value() >= 0.5,
-                     static_cast<int>(GetParam(kParamDecayNote)->Value()), GetTempo(),
-                     GetTimeSigNum(), GetTimeSigDenom());
-  return ClampToRowBounds(multiplier, row.rt60[4]);
+      GetUnboundedDecayMultiplier(row, GetTempo(), GetTimeSigNum(), GetTimeSigDenom());
+  return BoundDecayMultiplier(multiplier, DecayScaleSeconds(ModelTable[static_cast<size_t>(row)]));
 }
 
 double Quillmere::GetEffectivePreDelayMs() const {
@@ -198,8 +188,8 @@ double Quillmere::GetEffectivePreDelayMs() const {
 }
 
 void Quillmere::DecayDisplayFunc(double value, std::string& text) const {
-  const double k = ModelTable[static_cast<size_t>(GetCurrentModelRow())].rt60[4];
-  SetText(text, "%.2f s", k * ClampToRowBounds(value, k));
+  const double k = DecayScaleSeconds(ModelTable[static_cast<size_t>(GetCurrentModelRow())]);
+  SetText(text, "%.2f s", k * BoundDecayMultiplier(value, k));
 }
 
 void Quillmere::SetParameterAndInformHost(int paramIdx, double value) {

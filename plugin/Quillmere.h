@@ -231,6 +231,10 @@ public:
   // [any thread] Posts a rebuild of the current row at the decay in effect for the
   // given host tempo and time signature; only an atomic store and a semaphore release.
   void RequestImpulseRebuild(double tempo, int numerator, int denominator) noexcept;
+  // [any thread] The row's decay multiplier from Decay, Sync and Decay note at this tempo
+  // and time signature (EffectiveDecay), not yet bounded.
+  double GetUnboundedDecayMultiplier(int row, double tempo, int numerator,
+                                     int denominator) const noexcept;
   // [any thread] Gain reduction of the ducking in dB (0 or positive) and the count of
   // blocks that stored it; read the counter first.
   float GetDuckMeterDb() const { return mDuckMeterDb.load(std::memory_order_relaxed); }

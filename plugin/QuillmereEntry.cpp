@@ -9,6 +9,7 @@
 #include "dsp/FftwLibrary.h"
 #include "framework/SharedLibraryPin.h"
 #include "framework/graphics/CairoLibrary.h"
+#include "generated/QuillmereVersion.h"
 #include "plugin/Quillmere.h"
 
 using namespace Steinberg;
@@ -18,12 +19,13 @@ namespace {
 constexpr const char* kFactoryUrl = "https://tallowmoor.invalid/quillmere";
 
 iplug::IPlugVST3Factory* BuildFactory() {
-  const PFactoryInfo factoryInfo("Tallowmoor", kFactoryUrl, "", PFactoryInfo::kUnicode);
+  const PFactoryInfo factoryInfo(kQuillmereMakerName, kFactoryUrl, "", PFactoryInfo::kUnicode);
   TUID classId;
-  iplug::MakeVST3ClassId(iplug::FourCC("Tlmr"), iplug::FourCC("TmQm"), classId);
+  iplug::MakeVST3ClassId(iplug::FourCC(kQuillmereMakerId), iplug::FourCC(kQuillmereUniqueId),
+                         classId);
   const PClassInfo2 classInfo(classId, PClassInfo::kManyInstances, kVstAudioEffectClass,
-                              "Quillmere", Vst::kSimpleModeSupported, "Fx|Reverb", "", "1.2.1",
-                              "VST 3.8.1");
+                              kQuillmereProductName, Vst::kSimpleModeSupported, "Fx|Reverb", "",
+                              kQuillmereVersionText, "VST 3.8.1");
   return new iplug::IPlugVST3Factory(factoryInfo, classInfo, &iplug::MakeInstance<Quillmere>);
 }
 

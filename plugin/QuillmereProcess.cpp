@@ -16,8 +16,6 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kMinusThreeDb = 0.7071067811865476; // folds the wet pair into one output
 constexpr double kMixGlideHz = 150.0;                // corner of the mix gains' one-pole glide
 constexpr double kTempoWatchSeconds = 0.25; // at most one tempo-driven rebuild per quarter second
-constexpr int32_t kHeadLength = 4096;       // the convolver's zero-latency head
-constexpr double kMaxPreDelayMs = 1000.0;
 constexpr double kMinFrequency = 20.0, kMaxFrequency = 20000.0;
 constexpr double kMinEqGainDb = -12.0, kMaxEqGainDb = 12.0;
 constexpr double kMinQ = 0.1, kMaxQ = 10.0;
@@ -190,9 +188,7 @@ void Quillmere::OnReset() {
 
     const int row = GetCurrentModelRow();
     const double decay =
-        EffectiveDecay(ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
-                       IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), GetTempo(),
-                       GetTimeSigNum(), GetTimeSigDenom());
+        GetUnboundedDecayMultiplier(row, GetTempo(), GetTimeSigNum(), GetTimeSigDenom());
     mReverbEngine.Prepare(fs, blockSize, row, decay, false);
 
     const int32_t interval =
@@ -209,7 +205,7 @@ void Quillmere::OnReset() {
     PrepareDuckState(mDuck, fs);
     mOutputGain.Prepare(fs, GetParam(kParamOutput)->Value());
 
-    SetTailSize(MaxTailSamples(fs) + kHeadLength + static_cast<int>(std::ceil(fs)));
+    SetTailSize(MaxTailSamples(fs) + ReverbEngine::kHeadLength + static_cast<int>(std::ceil(fs)));
 
     const double angle = MixAngle(GetParam(kParamMix)->Value());
     mDryGain = std::cos(angle);
@@ -239,11 +235,16 @@ void Quillmere::OnParamChange(int paramIdx) {
   }
 }
 
+double Quillmere::GetUnboundedDecayMultiplier(int row, double tempo, int numerator,
+                                              int denominator) const noexcept {
+  return EffectiveDecay(ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
+                        IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), tempo,
+                        numerator, denominator);
+}
+
 void Quillmere::RequestImpulseRebuild(double tempo, int numerator, int denominator) noexcept {
   const int row = GetCurrentModelRow();
-  const double multiplier = EffectiveDecay(
-      ModelTable[static_cast<size_t>(row)], GetParam(kParamDecay)->Value(),
-      IsOn(GetParam(kParamSync)), GetParam(kParamDecayNote)->Int(), tempo, numerator, denominator);
+  const double multiplier = GetUnboundedDecayMultiplier(row, tempo, numerator, denominator);
   const auto [clampedRow, decay] = ClampDecay(row, multiplier);
   mReverbEngine.Request(clampedRow, decay);
 }

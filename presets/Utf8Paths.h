@@ -3,12 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/Utf8.h"
+
 // Names are UTF-8; paths are the file system's own. These conversions are strict
 // where a name becomes a path, so malformed text never reaches the file system.
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF). [any thread]
-bool IsValidUtf8(std::string_view text) noexcept;
+// True when the bytes are well-formed UTF-8 (the one strict check, framework/Utf8.h).
+using iplug::IsValidUtf8;
 
 // The path of a UTF-8 text; throws std::range_error for malformed UTF-8.
 // [any thread] allocates

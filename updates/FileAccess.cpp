@@ -1,12 +1,10 @@
 #include "updates/FileAccess.h"
 
+#include "files/AtomicFileWriter.h"
+
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tallowmoor::updates {
@@ -29,28 +27,6 @@ public:
 private:
   int mFd;
 };
-
-std::optional<std::uint32_t> CryptoRandom32() {
-  std::uint32_t value = 0;
-  for (;;) {
-    const ssize_t got = ::getrandom(&value, sizeof value, 0);
-    if (got == static_cast<ssize_t>(sizeof value)) return value;
-    if (got < 0 && errno != EINTR) return std::nullopt;
-  }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 } // namespace
 
@@ -79,25 +55,8 @@ std::optional<std::string> ReadFileToString(const std::filesystem::path& path,
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, const std::string& bytes) {
-  std::error_code error;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-
-  const std::optional<std::uint32_t> suffix = CryptoRandom32();
-  if (!suffix) return false;
-  std::filesystem::path temporary = target;
-  temporary += ".tmp-" + std::to_string(*suffix);
-
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.Get() < 0) return false;
   // A failed write leaves its temporary file behind; only a failed rename removes it.
-  if (!WriteAll(file.Get(), bytes)) return false;
-  if (!file.Close()) return false;
-
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return WriteBytesAtomically(target, bytes, ETemporaryOnFailedWrite::kLeave);
 }
 
 } // namespace tallowmoor::updates

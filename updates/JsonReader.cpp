@@ -1,5 +1,7 @@
 #include "updates/JsonReader.h"
 
+#include "framework/Utf8.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -14,24 +16,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // The host may have set any locale; numbers always use "." as the separator.
@@ -218,7 +202,7 @@ bool JsonReader::ReadString(std::string& out) {
           if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
           unit = 0x10000 + (unit - 0xD800) * 1024 + (low - 0xDC00);
         }
-        AppendUtf8(out, unit);
+        iplug::AppendUtf8(out, unit);
         break;
       }
       default:

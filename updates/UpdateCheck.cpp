@@ -1,5 +1,6 @@
 #include "updates/UpdateCheck.h"
 
+#include "framework/Utf8.h"
 #include "updates/FileAccess.h"
 #include "updates/JsonReader.h"
 
@@ -31,42 +32,6 @@ constexpr const char* kOptOutNotice =
     "The Tallowmoor plug-ins do not check for updates while this file is here.\n";
 constexpr std::size_t kMaxPageBytes = 100;
 constexpr std::size_t kMaxVersionDigits = 4;
-
-// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
-}
 
 bool IsPageByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
@@ -148,7 +113,7 @@ UpdateCheck::UpdateCheck(UpdateCheckConfig config)
 
   if (const char* url = std::getenv("TALLOWMOOR_UPDATES_URL"); url && *url) mFeedUrl = url;
   // A folder that is not valid UTF-8 cannot be what was meant: keep the configured one.
-  if (const char* dir = std::getenv("TALLOWMOOR_DATA_DIR"); dir && *dir && IsValidUtf8(dir))
+  if (const char* dir = std::getenv("TALLOWMOOR_DATA_DIR"); dir && *dir && iplug::IsValidUtf8(dir))
     mDataDir = std::filesystem::path(dir);
 
   ReloadState();

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/framework/TestPlug.h"
 
 namespace {

@@ -60,7 +60,7 @@ bool FftwStillLoaded() {
 } // namespace
 
 int main(int argc, char** argv) {
-  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-reload");
+  qmtest::KeepPlugInDataInScratch();
   // A fixed threshold hands every freed large buffer back to the system at once, so the
   // resident size shows what stays, not what the allocator keeps around for reuse.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);

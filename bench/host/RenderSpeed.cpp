@@ -9,19 +9,13 @@
 
 #include "host/DemoInput.h"
 #include "host/Session.h"
+#include "tests/support/ScratchData.h"
 
 using namespace qmhost;
 
 namespace {
 
-void KeepPlugInAtHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-  const char* dir = ::mkdtemp(pattern.data());
-  const std::string root = dir ? dir : "/tmp";
-  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  ::setenv("TALLOWMOOR_DATA_DIR", (root + "/tallowmoor").c_str(), 1);
-  ::setenv("TALLOWMOOR_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
-}
+void KeepPlugInAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 // Seconds of audio rendered per second of wall time; 0 on failure.
 double Speed(Session& session, const AudioBuffer& input, int block, bool bypassed,

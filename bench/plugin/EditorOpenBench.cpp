@@ -55,9 +55,7 @@ double OpenToFirstFrame(Quillmere& plugin, const std::string& resources, float s
 
 int main(int argc, char** argv) {
   const int openings = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("qm-editor-bench-" + std::to_string(getpid()));
-  qmtest::KeepPlugInDataUnder(scratch);
+  qmtest::KeepPlugInDataInScratch();
   const std::string resources = qmtest::BundleResources();
   if (!std::filesystem::exists(resources + "/Roboto-Regular.ttf")) {
     std::fprintf(stderr, "no bundle resources at %s (set QM_BUILD_DIR)\n", resources.c_str());
@@ -109,7 +107,5 @@ int main(int argc, char** argv) {
   }
   std::printf("* the first of this series, after the first opening above\n");
   plugin->release();
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
   return 0;
 }

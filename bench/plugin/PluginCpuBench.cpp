@@ -261,9 +261,7 @@ void LargeBlocks(int calls) {
   }
 }
 
-void KeepAtHome() {
-  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-plugin");
-}
+void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 } // namespace
 

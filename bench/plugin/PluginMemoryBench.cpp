@@ -134,7 +134,7 @@ void Scenario(const qmbench::Response& response, const qmbench::Response& other)
 } // namespace
 
 int main() {
-  qmtest::KeepPlugInDataUnder(std::filesystem::temp_directory_path() / "qm-bench-memory");
+  qmtest::KeepPlugInDataInScratch();
   std::printf(
       "Memory of one instance, %.0f Hz, blocks of %d, MiB above the process before the "
       "instance was made\n(resident: the process's resident set; anonymous: its part that maps no "

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "framework/Utf8.h"
 #include "framework/graphics/IGEditorDelegate.h"
 #include "framework/graphics/IGraphics.h"
 
@@ -58,6 +60,7 @@ tresult EditorView::AttachHeadless(const char* path) {
   igraphics::IGraphics* g = mDelegate->GetUI();
   if (!g) return kResultFalse;
   g->SetPlatformWindowScale(mContentScale);
+  mDelegate->OnEditorDrawnOnce();
   // Controls that poll their state settle on the first frame; the second shows it.
   g->DrawFrame(true);
   g->DrawFrame(true);
@@ -168,18 +171,9 @@ tresult PLUGIN_API EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifi
   }
   if (k != igraphics::EKey::NoKey) return g->OnKeyDown(k) ? kResultTrue : kResultFalse;
   if (key < 0x20 || key == 0x7f || (key >= 0xD800 && key <= 0xDFFF)) return kResultFalse;
-  char utf8[4] = {};
-  if (key < 0x80) {
-    utf8[0] = static_cast<char>(key);
-  } else if (key < 0x800) {
-    utf8[0] = static_cast<char>(0xC0 | (key >> 6));
-    utf8[1] = static_cast<char>(0x80 | (key & 0x3F));
-  } else {
-    utf8[0] = static_cast<char>(0xE0 | (key >> 12));
-    utf8[1] = static_cast<char>(0x80 | ((key >> 6) & 0x3F));
-    utf8[2] = static_cast<char>(0x80 | (key & 0x3F));
-  }
-  return g->OnKeyDown(igraphics::EKey::Character, utf8) ? kResultTrue : kResultFalse;
+  std::string utf8;
+  AppendUtf8(utf8, static_cast<char32_t>(key));
+  return g->OnKeyDown(igraphics::EKey::Character, utf8.c_str()) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {

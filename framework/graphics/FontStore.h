@@ -26,10 +26,9 @@ struct ShapedText {
   cairo_font_face_t* face = nullptr;
 };
 
-// What drawing a text needs between shaping and cairo, kept by the graphics context
-// so that its capacity carries over from frame to frame.
+// The glyphs of a run placed for cairo, kept by the graphics context so that its
+// capacity carries over from frame to frame.
 struct TextScratch {
-  ShapedText shaped;
   std::vector<cairo_glyph_t> glyphs;
 };
 

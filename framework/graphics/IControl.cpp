@@ -56,7 +56,9 @@ void IControl::SetValueFromDelegate(double value, int valIdx) {
 }
 
 void IControl::SetValueFromUserInput(double value, int valIdx) {
-  const int paramIdx = GetParamIdx(valIdx);
+  // Inside a press the press's own gesture carries the value, closed at the release.
+  const int paramIdx =
+      mGraphics && mGraphics->GetCapturedControl() == this ? kNoParameter : GetParamIdx(valIdx);
   if (mDelegate && paramIdx >= 0) mDelegate->BeginInformHostOfParamChange(paramIdx);
   SetValue(value, valIdx);
   SetDirty(true, valIdx);
@@ -93,7 +95,11 @@ void IControl::SetDirty(bool triggerAction, int valIdx) {
     const int paramIdx = GetParamIdx(v);
     if (paramIdx < 0 || !mDelegate) continue;
     const double value = GetValue(v);
-    mDelegate->SendParameterValueFromUI(paramIdx, value);
+    if (mGraphics) {
+      mGraphics->SendValueFromControl(*this, paramIdx, value);
+    } else {
+      mDelegate->SendParameterValueFromUI(paramIdx, value);
+    }
     // Other controls of the same parameter follow at once.
     if (mGraphics) {
       mGraphics->ForControlWithParam(paramIdx, [&](IControl* other) {

@@ -73,6 +73,8 @@ public:
   // Polled every frame; periodic work of a control lives here.
   virtual bool IsDirty() { return mDirty; }
   virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
+  // With triggerAction, the values go to the host (through the graphics context,
+  // which opens a press's gesture at its first value) and the action runs.
   virtual void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx);
   void ClearDirty() { mDirty = false; }
   // Opens the editing widget for the value: a menu of the values for enumerated
@@ -100,7 +102,8 @@ public:
   void SetValue(double normalizedValue, int valIdx = 0);
   // From the plug-in: no action, redraw when it changed.
   virtual void SetValueFromDelegate(double normalizedValue, int valIdx = 0);
-  // From an editing widget: sets the value and sends it to the host as one gesture.
+  // From an editing widget: sets the value and sends it to the host as one gesture;
+  // inside a press, as part of the press's gesture.
   virtual void SetValueFromUserInput(double normalizedValue, int valIdx = 0);
   virtual void SetValueToDefault(int valIdx = kNoValIdx);
   // A committed text entry for a parameter: the parameter reads the text, and the

@@ -11,6 +11,7 @@
 #include "framework/graphics/GraphicsOverlays.h"
 #include "framework/graphics/IBasicControls.h"
 #include "framework/graphics/IGEditorDelegate.h"
+#include "framework/graphics/ShapedTextCache.h"
 
 namespace iplug {
 namespace igraphics {
@@ -36,8 +37,10 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
                                                    : 1.f),
     mResourceFolder(DefaultResourceFolder()),
     mFonts(std::make_unique<FontStore>()),
-    mTextScratch(std::make_unique<TextScratch>()) {
-  mOpenLayers.reserve(4); // starting a layer inside Draw allocates nothing
+    mTextScratch(std::make_unique<TextScratch>()),
+    mShapedText(std::make_unique<ShapedTextCache>()) {
+  mOpenLayers.reserve(4);    // starting a layer inside Draw allocates nothing
+  mGestureParams.reserve(4); // nor does a drag's gesture
 }
 
 IGraphics::~IGraphics() {
@@ -192,6 +195,8 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID) {
   if (mFonts->Has(fontID)) return true;
   std::string path;
   if (!ResolveResource(mResourceFolder, fileNameOrResID, path)) return false;
+  // Text in this font's name was shaped in the fallback font until now.
+  mShapedText->Clear();
   return mFonts->Load(fontID, path);
 }
 

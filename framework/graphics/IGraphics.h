@@ -24,6 +24,7 @@ class IGEditorDelegate;
 namespace igraphics {
 
 class FontStore;
+class ShapedTextCache;
 struct TextScratch;
 class PopupMenuView;
 class TextEntryView;
@@ -127,6 +128,11 @@ public:
   bool MouseOverEnabled() const { return mEnableMouseOver; }
   IControl* GetMouseOverControl() const { return mMouseOver; }
   IControl* GetCapturedControl() const { return mCaptured; }
+  // A value of a user's edit on its way to the host. While a press (or a wheel
+  // notch) holds the control, its first value of a parameter opens that
+  // parameter's host gesture and the release closes it: a press that changes
+  // nothing sends nothing, a drag is one begin, its values, one end.
+  void SendValueFromControl(IControl& control, int paramIdx, double normalizedValue);
 
   // --- Resources ------------------------------------------------------------------
   // Loads a TrueType font from the resource folder under the given name.
@@ -187,7 +193,8 @@ public:
   void PathTransformRotate(float degrees);
   void PathClipRegion(const IRECT& r = IRECT());
 
-  // Draws nothing for an empty string. Text is shaped (kerning, ligatures).
+  // Draws nothing for an empty string. Text is shaped (kerning, ligatures); a
+  // text drawn or measured lately is not shaped again, and allocates nothing.
   void DrawText(const IText& text, const char* str, const IRECT& bounds,
                 const IBlend* blend = nullptr);
   // The width of str; bounds becomes the rectangle the text takes when drawn in it.
@@ -283,9 +290,10 @@ private:
   void StrokeCurrent(const IColor& color, const IBlend* blend, float thickness);
   void FillCurrent(const IColor& color, const IBlend* blend);
   void DrawControl(IControl& c);
-  void BeginGesture(IControl* c);
+  void Capture(IControl* c);
   void EndGesture();
   void ClosePopupMenu(bool chosen);
+  void PopupChanged(const IRECT& before);
   void CloseTextEntry(bool commit);
   void AddDirty(const IRECT& designRect);
   void EndOpenLayers();
@@ -305,7 +313,7 @@ private:
   std::vector<std::unique_ptr<IControl>> mControls;
   std::vector<std::unique_ptr<IControl>> mRemoved; // deleted at the next frame
   IControl* mCaptured = nullptr;                   // the control a press went to, until release
-  int mCapturedParam = kNoParameter;               // the parameter whose gesture the press began
+  std::vector<int> mGestureParams;                 // parameters the captured control's edit began
   IControl* mMouseOver = nullptr;
   ECursor mCursor = ECursor::ARROW;
 
@@ -332,6 +340,7 @@ private:
   // Scratch of DrawFrame and DrawText, reused by every frame.
   std::vector<IRECT> mFrameDirty;
   std::unique_ptr<TextScratch> mTextScratch;
+  std::unique_ptr<ShapedTextCache> mShapedText; // what DrawText and MeasureText shaped
 };
 
 // The graphics context for an editor of width x height design pixels; the

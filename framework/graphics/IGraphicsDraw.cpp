@@ -7,6 +7,7 @@
 
 #include "framework/graphics/FontStore.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/ShapedTextCache.h"
 
 namespace iplug {
 namespace igraphics {
@@ -339,9 +340,11 @@ void TextOrigin(const IText& text, const ShapedText& s, const IRECT& bounds, dou
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds,
                          const IBlend* blend) {
   if (!mCairo || !str || !*str || !mFonts) return;
-  // Both buffers keep their capacity from frame to frame: drawing allocates nothing.
-  ShapedText& shaped = mTextScratch->shaped;
-  if (!mFonts->Shape(text, str, shaped) || shaped.glyphs.empty()) return;
+  // The run comes from the cache and the glyph buffer keeps its capacity from
+  // frame to frame: redrawing a text allocates nothing.
+  const ShapedText* run = mShapedText->Find(*mFonts, text, str);
+  if (!run || run->glyphs.empty()) return;
+  const ShapedText& shaped = *run;
   double x = 0, y = 0;
   TextOrigin(text, shaped, bounds, x, y);
   std::vector<cairo_glyph_t>& glyphs = mTextScratch->glyphs;
@@ -366,11 +369,12 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
 }
 
 float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) const {
-  ShapedText shaped;
-  if (!mFonts || !mFonts->Shape(text, str, shaped)) {
+  const ShapedText* run = mFonts ? mShapedText->Find(*mFonts, text, str) : nullptr;
+  if (!run) {
     bounds = IRECT(bounds.L, bounds.T, bounds.L, bounds.T);
     return 0.f;
   }
+  const ShapedText& shaped = *run;
   double x = 0, y = 0;
   TextOrigin(text, shaped, bounds, x, y);
   bounds = IRECT(static_cast<float>(x), static_cast<float>(y - shaped.ascent),

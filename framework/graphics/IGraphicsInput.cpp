@@ -1,6 +1,10 @@
 // Input dispatch of IGraphics: overlays first, then the control under the mouse.
-// A press on a control bound to a parameter opens one host gesture, which its
-// release closes, so controls only ever send values.
+// A press captures its control until the release; the host gesture of a
+// parameter opens at the first value the captured control sends and closes at
+// the release, so controls only ever send values, and a press that edits nothing
+// (a caption opening its entry, a knob's double click opening one) sends nothing.
+#include <algorithm>
+
 #include "framework/graphics/DesktopBrowser.h"
 #include "framework/graphics/GraphicsOverlays.h"
 #include "framework/graphics/IGEditorDelegate.h"
@@ -18,14 +22,31 @@ IControl* IGraphics::ControlAt(float x, float y) const {
   return nullptr;
 }
 
-void IGraphics::BeginGesture(IControl* c) {
-  mCapturedParam = c ? c->GetParamIdx(0) : kNoParameter;
-  if (mCapturedParam >= 0) mDelegate.BeginInformHostOfParamChange(mCapturedParam);
+void IGraphics::Capture(IControl* c) {
+  mCaptured = c;
+  mGestureParams.clear();
+}
+
+void IGraphics::SendValueFromControl(IControl& control, int paramIdx, double normalizedValue) {
+  if (paramIdx < 0) return;
+  if (&control == mCaptured &&
+      std::find(mGestureParams.begin(), mGestureParams.end(), paramIdx) == mGestureParams.end()) {
+    mGestureParams.push_back(paramIdx);
+    mDelegate.BeginInformHostOfParamChange(paramIdx);
+  }
+  mDelegate.SendParameterValueFromUI(paramIdx, normalizedValue);
 }
 
 void IGraphics::EndGesture() {
-  if (mCapturedParam >= 0) mDelegate.EndInformHostOfParamChange(mCapturedParam);
-  mCapturedParam = kNoParameter;
+  for (const int paramIdx : mGestureParams) mDelegate.EndInformHostOfParamChange(paramIdx);
+  mGestureParams.clear();
+}
+
+// Where a submenu closed, what lies under it shows again: the menu's extent
+// before the change is redrawn as well as after.
+void IGraphics::PopupChanged(const IRECT& before) {
+  AddDirty(before);
+  if (mPopup) AddDirty(mPopup->Bounds());
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
@@ -34,8 +55,13 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     return;
   }
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     const PopupMenuView::EResult r = mPopup->OnMouseDown(x, y);
-    if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    if (r != PopupMenuView::EResult::None) {
+      ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
+    } else {
+      PopupChanged(before); // a submenu may have opened
+    }
     return; // a press that closes a menu goes no further
   }
   if (mTextEntry) {
@@ -48,8 +74,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
   if (mCaptured) OnMouseUp(x, y, mod);
   IControl* c = ControlAt(x, y);
   if (!c) return;
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseDown(x, y, mod);
 }
 
@@ -72,7 +97,8 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
     return;
   }
   if (mPopup) {
-    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    const IRECT before = mPopup->Bounds();
+    if (mPopup->OnMouseOver(x, y)) PopupChanged(before);
     return;
   }
   if (mCaptured && (dX != 0.f || dY != 0.f)) mCaptured->OnMouseDrag(x, y, dX, dY, mod);
@@ -90,8 +116,7 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
     return;
   }
   if (mCaptured) OnMouseUp(x, y, mod);
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseDblClick(x, y, mod);
 }
 
@@ -101,7 +126,8 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
     return;
   }
   if (mPopup) {
-    if (mPopup->OnMouseOver(x, y)) AddDirty(mPopup->Bounds());
+    const IRECT before = mPopup->Bounds();
+    if (mPopup->OnMouseOver(x, y)) PopupChanged(before);
     return;
   }
   if (!mEnableMouseOver || mCaptured) return;
@@ -124,16 +150,16 @@ void IGraphics::OnMouseOut() {
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta) {
   if (mMsgBox) return;
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     mPopup->OnMouseWheel(x, y, delta);
-    AddDirty(mPopup->Bounds());
+    PopupChanged(before);
     return;
   }
   if (mCaptured) return;
   IControl* c = ControlAt(x, y);
   if (!c) return;
   // Each notch is one whole gesture for the host.
-  mCaptured = c;
-  BeginGesture(c);
+  Capture(c);
   c->OnMouseWheel(x, y, mod, delta);
   if (mCaptured == c) {
     EndGesture();
@@ -149,8 +175,9 @@ bool IGraphics::OnKeyDown(EKey key, const char* utf8, const IMouseMod& mod) {
     return true;
   }
   if (mPopup) {
+    const IRECT before = mPopup->Bounds();
     const PopupMenuView::EResult r = mPopup->OnKey(key);
-    AddDirty(mPopup->Bounds());
+    PopupChanged(before);
     if (r != PopupMenuView::EResult::None) ClosePopupMenu(r == PopupMenuView::EResult::Chosen);
     return true;
   }

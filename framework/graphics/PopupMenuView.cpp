@@ -16,7 +16,8 @@ constexpr float kMinWidth = 80.f;
 constexpr float kMargin = 4.f;  // kept free at the editor's edges
 constexpr float kPadding = 3.f; // inside the panel, above and below the items
 constexpr float kWheelStep = 3.f * kItemHeight;
-const IColor kPanel(250, 36, 36, 36);
+// Opaque: whatever is under the menu, even a control redrawn every frame, stays hidden.
+const IColor kPanel(255, 36, 36, 36);
 const IColor kOutline(255, 80, 80, 80);
 const IColor kHighlight(255, 70, 70, 70);
 const IColor kText(255, 235, 235, 235);
@@ -82,7 +83,8 @@ void PopupMenuView::OpenLevel(IPopupMenu& menu, const IRECT& anchor, bool beside
 
 IRECT PopupMenuView::Bounds() const {
   IRECT u;
-  for (const Level& l : mLevels) u = u.Union(l.bounds.GetPadded(2.f));
+  // The outline's anti-aliasing, and the shadow offset by (2, 3) to the lower right.
+  for (const Level& l : mLevels) u = u.Union(l.bounds.GetPadded(-2.f, -2.f, 3.f, 4.f));
   return u;
 }
 

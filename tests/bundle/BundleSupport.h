@@ -31,9 +31,7 @@ inline void KeepPlugInAtHome() {
     if (std::getenv("XDG_DATA_HOME") && std::getenv("TALLOWMOOR_DATA_DIR") &&
         std::getenv("TALLOWMOOR_UPDATES_URL"))
       return true;
-    std::string pattern = (std::filesystem::temp_directory_path() / "qm-bundle-XXXXXX").string();
-    const char* dir = ::mkdtemp(pattern.data());
-    qmtest::KeepPlugInDataUnder(dir ? dir : "/tmp");
+    qmtest::KeepPlugInDataInScratch();
     return true;
   }();
   (void)done;

@@ -75,6 +75,9 @@ protected:
     BundleTest::SetUp();
   }
   void TearDown() override {
+    // A test that skipped or failed after opening still takes its editor down before
+    // the display goes, or the plug-in's window outlives its parent.
+    if (mDisplay) Close();
     if (mDisplay) XCloseDisplay(mDisplay);
     if (mLock >= 0) ::close(mLock); // releases the lock
   }

@@ -71,8 +71,8 @@ TEST_F(Captions, LeftClickAndDoubleClickOpenAnEntryWithTheDisplayText) {
 }
 
 TEST_F(Captions, TypedValueIsCommittedOnceToTheBoundParameter) {
+  // The click that opens the entry sends nothing: the host sees one edit.
   Click(50, 27);
-  delegate.events.clear();
   Type("1000 %");
   // Limited, never refused.
   EXPECT_DOUBLE_EQ(delegate.GetParam(TestDelegate::kMix)->Value(), 100.0);
@@ -116,10 +116,9 @@ TEST_F(Captions, DecayCaptionPassesLimitedSecondsToItsSetter) {
   // Through the event path: the parameter itself is left to the setter.
   Click(140, 27);
   ASSERT_EQ(ui->GetTextEntryControl(), decay);
-  delegate.events.clear();
   Type("3");
   EXPECT_EQ(seconds, std::vector<double>{3.0});
-  EXPECT_TRUE(delegate.Of(HostEvent::kValue).empty());
+  EXPECT_TRUE(delegate.events.empty()) << "not even the click reaches the host";
 }
 
 TEST_F(Captions, WhiteWhileTheMouseIsOver) {

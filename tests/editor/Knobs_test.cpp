@@ -203,7 +203,7 @@ TEST_F(OutputKnob, DoubleClickTypesAValueCommittedOnce) {
   ui->OnMouseUp(503, 579, ig::IMouseMod(true));
   ASSERT_TRUE(ui->IsTextEntryOpen());
   EXPECT_FALSE(knob->IsDragging());
-  delegate.events.clear();
+  EXPECT_TRUE(delegate.events.empty()) << "the clicks that open the entry edit nothing";
   ui->OnKeyDown(ig::EKey::Character, "\xE2\x88\x92");
   ui->OnKeyDown(ig::EKey::Character, "6");
   ui->OnKeyDown(ig::EKey::Return);

@@ -123,7 +123,9 @@ TEST(FdnDelays, AnyRateGivesABoundedTableAtOnce) {
     const Delays d = ComputeFdnDelays(c.minMs, c.maxMs, c.sampleRate);
     for (int j = 0; j < kFdnLineCount; ++j) {
       ASSERT_TRUE(IsPrimeSlow(d[j])) << c.sampleRate << " Hz line " << j << ": " << d[j];
-      if (j > 0) ASSERT_GT(d[j], d[j - 1]) << c.sampleRate << " Hz line " << j;
+      if (j > 0) {
+        ASSERT_GT(d[j], d[j - 1]) << c.sampleRate << " Hz line " << j;
+      }
     }
     EXPECT_LT(d[15], (1 << 20) + 1000) << c.minMs << ".." << c.maxMs << " ms at " << c.sampleRate;
   }

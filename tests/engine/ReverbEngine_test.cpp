@@ -419,9 +419,12 @@ TEST(ReverbEngine, OfflineTheOutputIsTheSameWhateverTheBuildersPace) {
     Stereo out = RunBlocks(engine, input, [&](size_t at) {
       if (at == modelAt) engine.Request(kRoomRow, Bounded(kRoomRow, 1.0));
       if (at == decayAt) engine.Request(kRoomRow, Bounded(kRoomRow, 0.6));
-      if (at == modelAt + kBlock) EXPECT_EQ(engine.GetCurrentSlot()->row, kRoomRow);
-      if (at == decayAt + 2 * kBlock)
+      if (at == modelAt + kBlock) {
+        EXPECT_EQ(engine.GetCurrentSlot()->row, kRoomRow);
+      }
+      if (at == decayAt + 2 * kBlock) {
         EXPECT_EQ(engine.GetCurrentSlot()->decay, Bounded(kRoomRow, 0.6)) << "promoted";
+      }
     });
     return out;
   };

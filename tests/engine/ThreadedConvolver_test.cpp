@@ -33,7 +33,7 @@ constexpr float kDecay = 4.0f;
 constexpr int kClicks = 30; // scattered after the burst
 
 constexpr int kBlock = 2048;
-constexpr int kHead = 4096;
+constexpr int kHead = 2 * kBlock; // the head: twice the tail block
 constexpr auto kThreadBound = std::chrono::seconds(20);
 
 struct Stereo {

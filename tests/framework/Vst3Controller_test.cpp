@@ -6,7 +6,13 @@
 
 #include "framework/IPlugVST3Factory.h"
 #include "tests/framework/TestPlug.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "framework/Vst3Strings.h"
+#include "host/AttributeList.h"
+#include "host/ByteStream.h"
+#include "host/ComponentHandler.h"
+#include "host/HostContext.h"
+#include "host/TextConvert.h"
+#include "tests/support/HandlerEvents.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -34,81 +40,77 @@ struct FactoryContext {
 };
 
 std::vector<uint8_t> SaveState(TestPlug* plug) {
-  qmtest::MemoryStream stream;
+  qmhost::ByteStream stream;
   EXPECT_EQ(plug->getState(&stream), kResultOk);
-  return stream.data;
+  return stream.Bytes();
 }
 
 } // namespace
 
 TEST(Vst3Controller, InitializeAndTerminateOncePerInterface) {
   Plug plug;
-  qmtest::HostContext host;
+  qmhost::HostContext host;
+  host.OfferRunLoop(false);
   IComponent* component = plug.p;
   IEditController* controller = plug.p;
-  ASSERT_EQ(component->initialize(&host), kResultOk);
-  EXPECT_EQ(plug->GetHostName(), "Test host");
+  ASSERT_EQ(component->initialize(host.Unknown()), kResultOk);
+  EXPECT_EQ(plug->GetHostName(), "qmhost");
   EXPECT_EQ(plug->paramChanges, 2) << "the first initialize resets every parameter";
   EXPECT_EQ(plug->lastSource, iplug::kReset);
-  const int queries = host.queries;
-  ASSERT_EQ(controller->initialize(&host), kResultOk);
+  const int queries = host.Queries();
+  ASSERT_EQ(controller->initialize(host.Unknown()), kResultOk);
   EXPECT_EQ(plug->paramChanges, 2);
-  EXPECT_EQ(host.queries, queries) << "the second initialize asks the host nothing";
+  EXPECT_EQ(host.Queries(), queries) << "the second initialize asks the host nothing";
   EXPECT_EQ(plug->InitializeCount(), 2);
   EXPECT_EQ(controller->terminate(), kResultOk);
   EXPECT_EQ(component->terminate(), kResultOk);
   EXPECT_EQ(component->terminate(), kResultOk) << "an extra terminate is harmless";
-  EXPECT_EQ(host.refCount, 1u) << "the last terminate lets go of the host";
+  EXPECT_EQ(host.References(), 1u) << "the last terminate lets go of the host";
   EXPECT_TRUE(plug->HasBeenInitialized());
 }
 
 TEST(Vst3Controller, IdleTimerRunsOnTheFactoryContextsRunLoop) {
-  qmtest::RunLoop runLoop;
-  qmtest::HostContext host;
-  host.runLoop = &runLoop;
-  FactoryContext module(&host);
+  qmhost::HostContext host; // also the run loop
+  FactoryContext module(host.Unknown());
   {
     Plug plug;
-    ASSERT_EQ(runLoop.timers.size(), 1u);
-    EXPECT_EQ(runLoop.timers[0].ms, 20u);
-    runLoop.Tick();
-    runLoop.Tick();
+    ASSERT_EQ(host.TimerIntervals(), std::vector<int>{20});
+    host.FireTimers();
+    host.FireTimers();
     EXPECT_EQ(plug->idles, 2);
-    qmtest::MemoryStream stream;
+    qmhost::ByteStream stream;
     plug->getState(&stream);
     EXPECT_EQ(plug->idles, 2) << "with a timer, getState runs no extra tick";
   }
-  EXPECT_TRUE(runLoop.timers.empty()) << "destruction stops the timer";
-  EXPECT_EQ(runLoop.refCount, 1u);
+  EXPECT_EQ(host.TimerCount(), 0) << "destruction stops the timer";
+  EXPECT_EQ(host.References(), 2u) << "only the factory still holds the context";
 }
 
 TEST(Vst3Controller, WithoutAHostRunLoopTheEditorsOneServes) {
   Plug plug;
-  qmtest::MemoryStream stream;
+  qmhost::ByteStream stream;
   plug->getState(&stream);
   EXPECT_EQ(plug->idles, 1) << "no timer: getState ticks once first";
   if (IPlugView* view = plug->createView(ViewType::kEditor)) view->release();
   EXPECT_EQ(plug->idles, 2);
   EXPECT_EQ(plug->createView("other"), nullptr);
 
-  qmtest::RunLoop frameLoop;
+  qmhost::HostContext frameLoop; // stands in for the editor frame's run loop
   plug->OnEditorRunLoop(&frameLoop);
-  ASSERT_EQ(frameLoop.timers.size(), 1u);
-  frameLoop.Tick();
+  ASSERT_EQ(frameLoop.TimerCount(), 1);
+  frameLoop.FireTimers();
   EXPECT_EQ(plug->idles, 3);
   plug->OnEditorRunLoop(nullptr);
-  EXPECT_TRUE(frameLoop.timers.empty());
+  EXPECT_EQ(frameLoop.TimerCount(), 0);
   EXPECT_FALSE(plug->IsIdleTimerRunning());
 }
 
 TEST(Vst3Controller, InitializeContextRunLoopWhenTheFactoryHadNone) {
-  qmtest::RunLoop runLoop;
-  qmtest::HostContext host;
-  host.runLoop = &runLoop;
+  qmhost::HostContext host; // also the run loop
   Plug plug;
-  EXPECT_TRUE(runLoop.timers.empty());
-  plug->initialize(&host);
-  EXPECT_EQ(runLoop.timers.size(), 1u);
+  EXPECT_EQ(host.TimerCount(), 0);
+  plug->initialize(host.Unknown());
+  EXPECT_EQ(host.TimerCount(), 1);
   plug->terminate();
 }
 
@@ -124,7 +126,7 @@ TEST(Vst3Controller, StateIsTheParametersThenTheHostBypassFlag) {
   EXPECT_EQ(flag, 1);
 
   Plug b;
-  qmtest::MemoryStream stream(bytes);
+  qmhost::ByteStream stream(bytes);
   ASSERT_EQ(b->setState(&stream), kResultOk);
   EXPECT_DOUBLE_EQ(b->GetParam(0)->Value(), 1.25);
   EXPECT_DOUBLE_EQ(b->GetParam(1)->Value(), 440.0);
@@ -132,7 +134,7 @@ TEST(Vst3Controller, StateIsTheParametersThenTheHostBypassFlag) {
   EXPECT_EQ(b->lastSource, iplug::kPresetRecall);
 
   // Through the controller interface too, and again: the same result.
-  qmtest::MemoryStream again(bytes);
+  qmhost::ByteStream again(bytes);
   ASSERT_EQ(static_cast<IEditController*>(b.p)->setState(&again), kResultOk);
   EXPECT_DOUBLE_EQ(b->GetParam(0)->Value(), 1.25);
 }
@@ -146,22 +148,22 @@ TEST(Vst3Controller, ARestoreThatMovesValuesAsksTheHostToReadThemAgain) {
   const std::vector<uint8_t> bytes = SaveState(source.p);
 
   Plug plug;
-  qmtest::RecordingHandler handler;
+  qmhost::ComponentHandler handler;
   plug->setComponentHandler(&handler);
   const std::string restart = "restart " + std::to_string(kParamValuesChanged);
-  qmtest::MemoryStream first(bytes);
+  qmhost::ByteStream first(bytes);
   ASSERT_EQ(plug->setState(&first), kResultOk);
-  EXPECT_EQ(handler.events, std::vector<std::string>{restart});
-  qmtest::MemoryStream again(bytes);
+  EXPECT_EQ(qmtest::HandlerEvents(handler), std::vector<std::string>{restart});
+  qmhost::ByteStream again(bytes);
   ASSERT_EQ(static_cast<IEditController*>(plug.p)->setState(&again), kResultOk);
-  EXPECT_EQ(handler.events.size(), 1u);
+  EXPECT_EQ(qmtest::HandlerEvents(handler).size(), 1u);
 
   // A state that ends early still moved the values it held.
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 8);
   plug->GetParam(0)->Set(0.5);
-  qmtest::MemoryStream shortStream(cut);
+  qmhost::ByteStream shortStream(cut);
   EXPECT_NE(plug->setState(&shortStream), kResultOk);
-  EXPECT_EQ(handler.events, (std::vector<std::string>{restart, restart}));
+  EXPECT_EQ(qmtest::HandlerEvents(handler), (std::vector<std::string>{restart, restart}));
   plug->setComponentHandler(nullptr);
 }
 
@@ -171,13 +173,13 @@ TEST(Vst3Controller, ShortOrMissingStateFails) {
   std::vector<uint8_t> bytes = SaveState(a.p);
   bytes.resize(12); // the first value and half the second
   Plug b;
-  qmtest::MemoryStream stream(bytes);
+  qmhost::ByteStream stream(bytes);
   EXPECT_NE(b->setState(&stream), kResultOk);
   EXPECT_DOUBLE_EQ(b->GetParam(0)->Value(), 0.5) << "a value that fit stays applied";
   EXPECT_DOUBLE_EQ(b->GetParam(1)->Value(), 1000.0);
   EXPECT_NE(b->setState(nullptr), kResultOk);
   EXPECT_NE(b->getState(nullptr), kResultOk);
-  qmtest::MemoryStream empty;
+  qmhost::ByteStream empty;
   EXPECT_NE(b->setState(&empty), kResultOk);
 }
 
@@ -188,7 +190,7 @@ TEST(Vst3Controller, NonNumbersInStateFallBackToDefaults) {
   std::memcpy(bytes.data(), &nan, 8);
   std::memcpy(bytes.data() + 8, &inf, 8);
   Plug plug;
-  qmtest::MemoryStream stream(bytes);
+  qmhost::ByteStream stream(bytes);
   ASSERT_EQ(plug->setState(&stream), kResultOk);
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 1.0);
   EXPECT_DOUBLE_EQ(plug->GetParam(1)->Value(), 20000.0);
@@ -198,7 +200,7 @@ TEST(Vst3Controller, ComponentStateChangesNothing) {
   Plug plug;
   plug->GetParam(0)->Set(0.3);
   std::vector<uint8_t> other(20, 0);
-  qmtest::MemoryStream stream(other);
+  qmhost::ByteStream stream(other);
   EXPECT_EQ(plug->setComponentState(&stream), kResultOk);
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.3);
 }
@@ -209,8 +211,8 @@ TEST(Vst3Controller, ParameterInfoAndTexts) {
   ParameterInfo info{};
   ASSERT_EQ(plug->getParameterInfo(1, info), kResultOk);
   EXPECT_EQ(info.id, 1u);
-  EXPECT_EQ(qmtest::ToUtf8(info.title), "Freq");
-  EXPECT_EQ(qmtest::ToUtf8(info.units), "Hz");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(info.title, 128), "Freq");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(info.units, 128), "Hz");
   EXPECT_EQ(info.stepCount, 0);
   EXPECT_NEAR(info.defaultNormalizedValue, std::log(50.0) / std::log(1000.0), 1e-12);
   EXPECT_TRUE(info.flags & ParameterInfo::kCanAutomate);
@@ -223,7 +225,7 @@ TEST(Vst3Controller, ParameterInfoAndTexts) {
 
   String128 text{};
   ASSERT_EQ(plug->getParamStringByValue(1, 0.5, text), kResultOk);
-  EXPECT_EQ(qmtest::ToUtf8(text), "632");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(text, 128), "632");
   EXPECT_NE(plug->getParamStringByValue(99, 0.5, text), kResultOk);
   TChar typed[16];
   iplug::Utf8ToUtf16(typed, 16, "632.46");
@@ -251,23 +253,23 @@ TEST(Vst3Controller, HostEditsReactOnlyToNewValues) {
 
 TEST(Vst3Controller, EditorGesturesReachTheHost) {
   Plug plug;
-  qmtest::RecordingHandler handler;
+  qmhost::ComponentHandler handler;
   plug->setComponentHandler(&handler);
   plug->BeginInformHostOfParamChange(0);
   plug->SendParameterValueFromUI(0, 0.25);
   plug->EndInformHostOfParamChange(0);
-  EXPECT_EQ(handler.events, (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
-  ASSERT_EQ(handler.values.size(), 1u);
-  EXPECT_DOUBLE_EQ(handler.values[0], 0.25);
+  EXPECT_EQ(qmtest::HandlerEvents(handler),
+            (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  EXPECT_EQ(qmtest::PerformedValues(handler), std::vector<double>{0.25});
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.5);
   EXPECT_EQ(plug->lastSource, iplug::kUI);
   plug->setComponentHandler(nullptr);
-  EXPECT_EQ(handler.refCount, 1u);
+  EXPECT_EQ(handler.References(), 1u);
 }
 
 TEST(Vst3Controller, ChannelContextIsRecorded) {
   Plug plug;
-  qmtest::AttributeList list;
+  qmhost::AttributeList list;
   TChar name[16];
   iplug::Utf8ToUtf16(name, 16, "Vocals");
   list.setString(ChannelContext::kChannelNameKey, name);
@@ -299,13 +301,13 @@ TEST(Vst3Controller, ATickThatClosesTheEditorStopsTheTimerSafely) {
     }
   };
   auto* plug = new ClosingPlug();
-  qmtest::RunLoop frameLoop;
+  qmhost::HostContext frameLoop;
   plug->OnEditorRunLoop(&frameLoop);
-  ASSERT_EQ(frameLoop.timers.size(), 1u);
-  frameLoop.Tick();
+  ASSERT_EQ(frameLoop.TimerCount(), 1);
+  frameLoop.FireTimers();
   EXPECT_EQ(plug->idles, 1);
-  EXPECT_TRUE(frameLoop.timers.empty());
-  frameLoop.Tick();
+  EXPECT_EQ(frameLoop.TimerCount(), 0);
+  frameLoop.FireTimers();
   EXPECT_EQ(plug->idles, 1);
   plug->release();
 }
@@ -313,7 +315,7 @@ TEST(Vst3Controller, ATickThatClosesTheEditorStopsTheTimerSafely) {
 TEST(Vst3Controller, NoIdleTickForAStateSavedOnAnotherThread) {
   Plug plug;
   std::thread saver([&] {
-    qmtest::MemoryStream stream;
+    qmhost::ByteStream stream;
     plug->getState(&stream);
   });
   saver.join();

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/framework/TestPlug.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/ParameterChanges.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -69,7 +69,7 @@ TEST(Vst3Processor, ZeroFramesStillReachesTheBlockAndAppliesQueues) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 256, true));
   ProcessRig rig(2, 2, 0, true);
-  qmtest::ParameterChanges changes;
+  qmhost::ParameterChanges changes;
   changes.Add(0, 0, 0.25);
   rig.Data().inputParameterChanges = &changes;
   ASSERT_EQ(plug->process(rig.data), kResultOk);
@@ -108,7 +108,7 @@ TEST(Vst3Processor, QueuesApplyTheirLastPointBeforeTheBlock) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 256, false));
   ProcessRig rig(2, 2, 100, false);
-  qmtest::ParameterChanges changes;
+  qmhost::ParameterChanges changes;
   int32 index = 0;
   IParamValueQueue* queue = changes.addParameterData(0, index);
   queue->addPoint(0, 1.0, index);
@@ -131,7 +131,7 @@ TEST(Vst3Processor, HostBypassPassesInputThroughUntouched) {
   ProcessRig rig(1, 2, 150, true);
   rig.SetInput(0, 3, std::numeric_limits<double>::quiet_NaN());
   rig.SetInput(0, 140, std::numeric_limits<double>::infinity());
-  qmtest::ParameterChanges changes;
+  qmhost::ParameterChanges changes;
   changes.Add(iplug::IPlugVST3ProcessorBase::kBypassParamId, 0, 1.0);
   rig.Data().inputParameterChanges = &changes;
   ASSERT_EQ(plug->process(rig.data), kResultOk);
@@ -210,7 +210,7 @@ TEST(Vst3Processor, ProcessAllocatesNothing) {
   Plug plug;
   ASSERT_TRUE(qmtest::Prepare(*plug, 2, 2, 64, false));
   ProcessRig rig(2, 2, 300, false);
-  qmtest::ParameterChanges changes;
+  qmhost::ParameterChanges changes;
   changes.Add(0, 5, 0.3);
   ProcessData& data = rig.Data();
   data.inputParameterChanges = &changes;

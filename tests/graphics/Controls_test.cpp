@@ -85,6 +85,36 @@ TEST(Knob, DoubleClickResetsToTheDefault) {
   EXPECT_EQ(f.d.Of(HostEvent::kEnd).size(), 1u);
 }
 
+TEST(Knob, PressesThatChangeNothingSendNothing) {
+  KnobFixture f;
+  f.g->OnMouseDown(125, 125, IMouseMod(true));
+  f.g->OnMouseUp(125, 125, IMouseMod());
+  // Pushed against its end, the drag changes nothing either.
+  f.d.SendParameterValueFromDelegate(TestDelegate::kMix, 100.0, false);
+  f.g->OnMouseDown(125, 125, IMouseMod(true));
+  f.g->OnMouseDrag(125, 100, 0, -25, IMouseMod(true));
+  f.g->OnMouseUp(125, 100, IMouseMod());
+  f.g->OnMouseWheel(125, 125, IMouseMod(), 1.f);
+  EXPECT_TRUE(f.d.events.empty());
+}
+
+TEST(Knob, AValueSetFromUserInputDuringAPressJoinsThePressGesture) {
+  // A control that commits on its press, the way a toggle does.
+  struct Toggle : IVKnobControl {
+    using IVKnobControl::IVKnobControl;
+    void OnMouseDown(float, float, const IMouseMod&) override { SetValueFromUserInput(1.0); }
+  };
+  TestDelegate d;
+  auto g = MakeGraphics(d);
+  g->AttachControl(new Toggle(IRECT(0, 0, 50, 50), TestDelegate::kMix));
+  g->OnMouseDown(25, 25, IMouseMod(true));
+  g->OnMouseUp(25, 25, IMouseMod());
+  ASSERT_EQ(d.events.size(), 3u) << "begin, value, end; never a gesture inside a gesture";
+  EXPECT_EQ(d.events[0].type, HostEvent::kBegin);
+  EXPECT_EQ(d.events[1].type, HostEvent::kValue);
+  EXPECT_EQ(d.events[2].type, HostEvent::kEnd);
+}
+
 TEST(Knob, IgnoredHiddenAndDisabledKnobsTakeNoMouse) {
   KnobFixture f;
   f.knob->SetIgnoreMouse(true);
@@ -134,6 +164,24 @@ TEST(Caption, ShowsTheDisplayTextWithItsUnit) {
   EXPECT_EQ(c->CaptionText(), "Off");
 }
 
+TEST(Caption, ClickingAndTypingIsOneHostGesture) {
+  TestDelegate d;
+  auto g = MakeGraphics(d);
+  g->AttachControl(new ICaptionControl(IRECT(10, 10, 110, 30), TestDelegate::kGain));
+  g->OnMouseDown(50, 20, IMouseMod(true));
+  g->OnMouseUp(50, 20, IMouseMod());
+  ASSERT_TRUE(g->IsTextEntryOpen());
+  EXPECT_TRUE(d.events.empty()) << "opening the entry edits nothing";
+  g->OnKeyDown(EKey::Character, "-3");
+  g->OnKeyDown(EKey::Return);
+  EXPECT_DOUBLE_EQ(d.GetParam(TestDelegate::kGain)->Value(), -3.0);
+  ASSERT_EQ(d.events.size(), 3u);
+  EXPECT_EQ(d.events[0].type, HostEvent::kBegin);
+  EXPECT_EQ(d.events[1].type, HostEvent::kValue);
+  EXPECT_EQ(d.events[2].type, HostEvent::kEnd);
+  for (const auto& e : d.events) EXPECT_EQ(e.param, TestDelegate::kGain);
+}
+
 TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
   TestDelegate d;
   ICaptionControl* c = nullptr;
@@ -148,9 +196,7 @@ TEST(Caption, EnumeratedParameterOffersItsValuesInAMenu) {
   g->OnMouseDown(50, 20, IMouseMod(true));
   g->OnMouseUp(50, 20, IMouseMod());
   ASSERT_TRUE(g->IsPopupMenuOpen());
-  EXPECT_EQ(d.Of(HostEvent::kBegin).size(), d.Of(HostEvent::kEnd).size())
-      << "the press's gesture is closed";
-  d.events.clear();
+  EXPECT_TRUE(d.events.empty()) << "a press that opens the menu edits nothing";
   const IRECT room = g->GetPopupItemRect(0, 2);
   ASSERT_FALSE(room.Empty());
   g->OnMouseDown(room.MW(), room.MH(), IMouseMod(true));

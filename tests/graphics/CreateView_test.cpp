@@ -13,6 +13,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tests/framework/TestPlug.h"
+#include "tests/support/TempFolder.h"
 
 using namespace iplug::igraphics;
 
@@ -31,11 +32,11 @@ TEST(CreateView, NoViewUntilTheEditorCanBeMadeAndLaidOut) {
   };
   Steinberg::IPlugView* view = plug->createView(Steinberg::Vst::ViewType::kEditor);
   ASSERT_NE(view, nullptr);
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("qm-createview" + std::to_string(getpid()) + ".png"))
-                               .string();
+  const std::string path = (qmtest::RunScratchFolder().Path() / "createview.png").string();
+  const int idlesBefore = plug->idles;
   ASSERT_EQ(view->attached(const_cast<char*>(path.c_str()), iplug::kPlatformTypeHeadlessPNG),
             Steinberg::kResultOk);
+  EXPECT_EQ(plug->idles, idlesBefore + 1) << "the picture shows what the idle work writes";
   Steinberg::ViewRect size;
   ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
   EXPECT_EQ(size.getWidth(), 200);

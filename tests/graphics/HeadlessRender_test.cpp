@@ -9,6 +9,7 @@
 #include "TestDelegate.h"
 #include "framework/graphics/EditorView.h"
 #include "framework/graphics/HeadlessRender.h"
+#include "tests/support/TempFolder.h"
 
 using namespace iplug::igraphics;
 using namespace qmtest;
@@ -27,10 +28,9 @@ struct Png {
   }
 };
 
+// In the run's scratch folder, which goes when the test ends, whatever failed.
 std::string TempPng(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string(name) + std::to_string(getpid()) + ".png"))
-      .string();
+  return (qmtest::RunScratchFolder().Path() / (std::string(name) + ".png")).string();
 }
 
 void SetUpEditor(TestDelegate& d) {

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "tests/support/TempFolder.h"
+
 using namespace qmhost;
 
 namespace {
+// In the run's scratch folder, which goes when the test ends, whatever failed.
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name))
-      .string();
+  return (qmtest::RunScratchFolder().Path() / name).string();
 }
 } // namespace
 

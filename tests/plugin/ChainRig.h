@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/Quillmere.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/support/ScratchData.h"
 
 namespace chaintest {
@@ -24,15 +25,7 @@ using namespace Steinberg::Vst;
 
 inline constexpr double kRate = 48000.0;
 
-inline void KeepAtHome() {
-  static const bool done = [] {
-    const auto root =
-        std::filesystem::temp_directory_path() / ("qm-chain-" + std::to_string(::getpid()));
-    qmtest::KeepPlugInDataUnder(root);
-    return true;
-  }();
-  (void)done;
-}
+inline void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 struct Release {
   void operator()(Quillmere* plug) const { plug->release(); }
@@ -77,37 +70,30 @@ public:
   // With noInput the host hands over no input bus at all.
   std::vector<std::vector<double>> Process(const std::vector<std::vector<double>>& in, int n,
                                            double tempo = 120.0, bool noInput = false) {
-    std::vector<double*> inPtr, outPtr;
     // Never empty, so that even a block of 0 frames has channel pointers.
-    const size_t room = static_cast<size_t>(std::max(n, 1));
-    std::vector<std::vector<double>> out(static_cast<size_t>(mNOut),
-                                         std::vector<double>(room, -7.0));
-    std::vector<std::vector<double>> inCopy = in;
-    for (auto& channel : inCopy) channel.resize(std::max(channel.size(), room));
-    for (int c = 0; c < mNIn; ++c) inPtr.push_back(inCopy[static_cast<size_t>(c)].data());
-    for (int c = 0; c < mNOut; ++c) outPtr.push_back(out[static_cast<size_t>(c)].data());
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = mNIn;
-    inBus.channelBuffers64 = inPtr.data();
-    outBus.numChannels = mNOut;
-    outBus.channelBuffers64 = outPtr.data();
+    qmtest::ProcessRig rig(mNIn, mNOut, std::max(n, 1), true);
+    for (int c = 0; c < mNIn; ++c) {
+      const std::vector<double>& channel = in[static_cast<size_t>(c)];
+      for (int k = 0; k < rig.frames; ++k)
+        rig.SetInput(
+            c, k, static_cast<size_t>(k) < channel.size() ? channel[static_cast<size_t>(k)] : 0.0);
+    }
     ProcessContext context{};
     context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
     context.tempo = tempo;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
-    ProcessData data{};
+    ProcessData& data = rig.Data();
     data.processMode = mMode;
-    data.symbolicSampleSize = kSample64;
     data.numSamples = n;
-    data.numInputs = noInput ? 0 : 1;
-    data.numOutputs = 1;
-    data.inputs = noInput ? nullptr : &inBus;
-    data.outputs = &outBus;
+    if (noInput) {
+      data.numInputs = 0;
+      data.inputs = nullptr;
+    }
     data.processContext = &context;
     EXPECT_EQ(mPlug->process(data), kResultOk);
-    for (auto& channel : out) channel.resize(static_cast<size_t>(n));
-    return out;
+    for (auto& channel : rig.out) channel.resize(static_cast<size_t>(n));
+    return rig.out;
   }
 
   Quillmere& Plug() { return *mPlug; }

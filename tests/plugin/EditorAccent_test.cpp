@@ -5,7 +5,8 @@
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "plugin/QuillmereSettingsMenu.h"
 #include "tests/plugin/PluginUnderTest.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "framework/Vst3Strings.h"
+#include "host/AttributeList.h"
 
 namespace ig = iplug::igraphics;
 using namespace Steinberg;
@@ -14,7 +15,7 @@ using qmtest::PluginUnderTest;
 namespace {
 
 void SetChannelColour(Quillmere& plugin, int64 argb) {
-  qmtest::AttributeList list;
+  qmhost::AttributeList list;
   list.setInt(Vst::ChannelContext::kChannelColorKey, argb);
   plugin.setChannelContextInfos(&list);
 }

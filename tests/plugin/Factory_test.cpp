@@ -6,7 +6,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include "plugin/QuillmereEntry.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/TextConvert.h"
 
 using namespace Steinberg;
 
@@ -56,9 +56,9 @@ TEST(Factory, ClassInformationAndIdBytes) {
   PClassInfoW wide;
   ASSERT_EQ(f3->getClassInfoUnicode(0, &wide), kResultOk);
   EXPECT_EQ(std::memcmp(wide.cid, kClassIdBytes, 16), 0);
-  EXPECT_EQ(qmtest::ToUtf8(wide.name), "Quillmere");
-  EXPECT_EQ(qmtest::ToUtf8(wide.version), "1.2.1");
-  EXPECT_EQ(qmtest::ToUtf8(wide.sdkVersion), "VST 3.8.1");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(wide.name, 128), "Quillmere");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(wide.version, 128), "1.2.1");
+  EXPECT_EQ(qmhost::Utf16ToUtf8(wide.sdkVersion, 128), "VST 3.8.1");
   EXPECT_STREQ(wide.subCategories, "Fx|Reverb");
 
   PClassInfo plain;

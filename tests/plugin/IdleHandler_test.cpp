@@ -6,7 +6,9 @@
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "plugin/QuillmerePresets.h"
 #include "tests/plugin/PluginUnderTest.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "framework/Vst3Strings.h"
+#include "host/AttributeList.h"
+#include "host/HostContext.h"
 
 namespace ig = iplug::igraphics;
 using namespace Steinberg;
@@ -14,64 +16,29 @@ using qmtest::PluginUnderTest;
 
 namespace {
 
-// What the stand-in REAPER knows about the plug-in's track.
-struct FakeTrack {
-  bool exists = true;
-  bool nameCallSucceeds = true;
-  std::string name;
-  double number = 0;
-  double customColour = 0;
-} gTrack;
-
-MediaTrack* const kTrack = reinterpret_cast<MediaTrack*>(&gTrack);
-
-bool TrackString(MediaTrack* track, const char* key, char* text, bool set) {
-  if (track != kTrack || set || std::string(key) != "P_NAME" || !gTrack.nameCallSucceeds)
-    return false;
-  std::snprintf(text, 512, "%s", gTrack.name.c_str());
-  return true;
-}
-
-double TrackValue(MediaTrack* track, const char* key) {
-  if (track != kTrack) return 0;
-  if (std::string(key) == "IP_TRACKNUMBER") return gTrack.number;
-  if (std::string(key) == "I_CUSTOMCOLOR") return gTrack.customColour;
-  return 0;
-}
-
-// Native colours here are 0xBBGGRR, as on Windows.
-void ColourFromNative(int colour, int* red, int* green, int* blue) {
-  *red = colour & 0xFF;
-  *green = (colour >> 8) & 0xFF;
-  *blue = (colour >> 16) & 0xFF;
-}
-
-class TrackReaper : public qmtest::FakeReaper {
-public:
-  void* PLUGIN_API getReaperParent(uint32 w) override {
-    return w == 1 && gTrack.exists ? kTrack : nullptr;
-  }
-};
-
 class IdleHandler : public testing::Test {
 protected:
-  void SetUp() override { gTrack = FakeTrack{}; }
   void TearDown() override {
     if (mInitialised) instance.plugin->terminate();
   }
 
   void InsideReaper() {
-    mReaper.functions["GetSetMediaTrackInfo_String"] = reinterpret_cast<void*>(&TrackString);
-    mReaper.functions["GetMediaTrackInfo_Value"] = reinterpret_cast<void*>(&TrackValue);
-    mReaper.functions["ColorFromNative"] = reinterpret_cast<void*>(&ColourFromNative);
-    mHost.reaper = &mReaper;
-    mHost.reaperAnswer = kResultOk;
-    ASSERT_EQ(instance.plugin->initialize(&mHost), kResultOk);
+    mHost.OfferRunLoop(false); // the tests tick by hand
+    mHost.EnableReaper(qmhost::ReaperTrack{});
+    ASSERT_EQ(instance.plugin->initialize(mHost.Unknown()), kResultOk);
     mInitialised = true;
   }
 
+  // What the stand-in REAPER answers from now on; nothing outside REAPER.
+  void ReaperAnswers(const qmhost::ReaperTrack& track, const qmhost::ReaperQuirks& quirks) {
+    if (qmhost::ReaperStandIn* reaper = mHost.Reaper()) {
+      reaper->SetTrack(track);
+      reaper->SetQuirks(quirks);
+    }
+  }
+
   void Channel(const std::string& name, int64 index, int64 argb) {
-    qmtest::AttributeList list;
+    qmhost::AttributeList list;
     Vst::TChar text[128];
     iplug::Utf8ToUtf16(text, 128, name.c_str());
     list.setString(Vst::ChannelContext::kChannelNameKey, text);
@@ -95,8 +62,7 @@ protected:
   PluginUnderTest instance;
 
 private:
-  TrackReaper mReaper;
-  qmtest::HostContext mHost;
+  qmhost::HostContext mHost;
   bool mInitialised = false;
 };
 
@@ -116,9 +82,7 @@ class IdleTitleTest : public IdleHandler, public testing::WithParamInterface<Tit
 TEST_P(IdleTitleTest, TitleFromTheTrack) {
   const TitleCase& c = GetParam();
   if (c.reaper) InsideReaper();
-  gTrack.nameCallSucceeds = c.nameCallSucceeds;
-  gTrack.name = c.trackName;
-  gTrack.number = c.trackNumber;
+  ReaperAnswers({c.trackName, c.trackNumber}, {!c.nameCallSucceeds, {}});
   Channel(c.channelName, c.channelIndex, 0);
   instance.OpenEditor();
   Tick();
@@ -164,7 +128,7 @@ class IdleColourTest : public IdleHandler, public testing::WithParamInterface<Co
 TEST_P(IdleColourTest, TrackColourAndRestyle) {
   const ColourCase& c = GetParam();
   if (c.reaper) InsideReaper();
-  gTrack.customColour = c.customColour;
+  ReaperAnswers({}, {false, c.customColour});
   Channel("", 0, c.channelColour);
   instance.OpenEditor();
   Tick();

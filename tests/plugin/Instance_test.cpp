@@ -4,22 +4,21 @@
 #include <limits>
 #include <random>
 
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/plugin/QuillmereTestSetup.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/ByteStream.h"
+#include "host/HostContext.h"
+#include "host/ParameterChanges.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
 
-bool FakeTrackName(MediaTrack*, const char*, char*, bool) { return false; }
-double FakeTrackValue(MediaTrack*, const char*) { return 0.0; }
-
 std::vector<uint8_t> SaveState(Quillmere& plug) {
-  qmtest::MemoryStream stream;
+  qmhost::ByteStream stream;
   EXPECT_EQ(plug.getState(&stream), kResultOk);
-  return stream.data;
+  return stream.Bytes();
 }
 
 void ExpectParametersSane(Quillmere& plug) {
@@ -35,35 +34,32 @@ void ExpectParametersSane(Quillmere& plug) {
 } // namespace
 
 TEST(Instance, ReaperIsLookedUpOnceBeforeTheFramework) {
-  qmtest::FakeReaper reaper;
-  reaper.functions["GetSetMediaTrackInfo_String"] = reinterpret_cast<void*>(&FakeTrackName);
-  reaper.functions["GetMediaTrackInfo_Value"] = reinterpret_cast<void*>(&FakeTrackValue);
-  qmtest::HostContext host;
-  host.reaper = &reaper;
-  host.reaperAnswer = kResultOk;
+  qmhost::HostContext host;
+  host.EnableReaper(qmhost::ReaperTrack{});
+  qmhost::ReaperStandIn& reaper = *host.Reaper();
   {
     qmtest::Instance plug;
-    ASSERT_EQ(static_cast<IComponent*>(plug.p)->initialize(&host), kResultOk);
-    ASSERT_EQ(static_cast<IEditController*>(plug.p)->initialize(&host), kResultOk);
-    EXPECT_EQ(host.reaperQueries, 1);
-    EXPECT_EQ(reaper.requested,
+    ASSERT_EQ(static_cast<IComponent*>(plug.p)->initialize(host.Unknown()), kResultOk);
+    ASSERT_EQ(static_cast<IEditController*>(plug.p)->initialize(host.Unknown()), kResultOk);
+    EXPECT_EQ(host.ReaperQueries(), 1);
+    EXPECT_EQ(reaper.RequestedApis(),
               (std::vector<std::string>{"GetSetMediaTrackInfo_String", "GetMediaTrackInfo_Value",
                                         "ColorFromNative"}));
-    EXPECT_EQ(plug->GetHostName(), "Test host") << "the framework's initialisation ran too";
+    EXPECT_EQ(plug->GetHostName(), "qmhost") << "the framework's initialisation ran too";
     plug->terminate();
     plug->terminate();
   }
-  EXPECT_EQ(reaper.refCount, 2u) << "the instance keeps the reference it was given";
+  EXPECT_EQ(reaper.References(), 2u) << "the instance keeps the reference it was given";
 }
 
 TEST(Instance, OutsideReaperNothingAsksAgain) {
   for (tresult answer : {kNoInterface, kResultOk}) { // kResultOk with a null interface
-    qmtest::HostContext host;
-    host.reaperAnswer = answer;
+    qmhost::HostContext host;
+    host.AnswerReaperQuestionWith(answer);
     qmtest::Instance plug;
-    ASSERT_EQ(plug->initialize(&host), kResultOk);
-    ASSERT_EQ(plug->initialize(&host), kResultOk);
-    EXPECT_EQ(host.reaperQueries, 1);
+    ASSERT_EQ(plug->initialize(host.Unknown()), kResultOk);
+    ASSERT_EQ(plug->initialize(host.Unknown()), kResultOk);
+    EXPECT_EQ(host.ReaperQueries(), 1);
     plug->terminate();
     plug->terminate();
   }
@@ -113,7 +109,7 @@ TEST_P(InstanceLayouts, OwnBypassPassesTheInputThrough) {
   plug->initialize(nullptr);
   ASSERT_TRUE(qmtest::Prepare(*plug, c.nIn, c.nOut, 256, c.is64));
   qmtest::ProcessRig rig(c.nIn, c.nOut, 700, c.is64);
-  qmtest::ParameterChanges changes;
+  qmhost::ParameterChanges changes;
   changes.Add(kParamBypass, 0, 1.0);
   rig.Data().inputParameterChanges = &changes;
   ASSERT_EQ(plug->process(rig.data), kResultOk);
@@ -140,17 +136,17 @@ TEST(Instance, StateRoundTripsAcrossInstances) {
   const std::vector<uint8_t> bytes = SaveState(*a);
 
   qmtest::Instance b;
-  qmtest::MemoryStream stream(bytes);
+  qmhost::ByteStream stream(bytes);
   ASSERT_EQ(b->setState(&stream), kResultOk);
   EXPECT_EQ(b->GetParameterValues(), a->GetParameterValues());
   EXPECT_TRUE(b->GetHostBypass());
   EXPECT_EQ(SaveState(*b), bytes);
 
   // Again, through the controller: harmless.
-  qmtest::MemoryStream again(bytes);
+  qmhost::ByteStream again(bytes);
   ASSERT_EQ(static_cast<IEditController*>(b.p)->setState(&again), kResultOk);
   EXPECT_EQ(b->GetParameterValues(), a->GetParameterValues());
-  qmtest::MemoryStream other(std::vector<uint8_t>(40, 0));
+  qmhost::ByteStream other(std::vector<uint8_t>(40, 0));
   EXPECT_EQ(b->setComponentState(&other), kResultOk);
   EXPECT_EQ(b->GetParameterValues(), a->GetParameterValues());
 }
@@ -177,11 +173,11 @@ TEST(Instance, GarbageStateNeverBreaksTheInstance) {
     inputs.push_back(flipped);
   }
   for (const auto& bytes : inputs) {
-    qmtest::MemoryStream stream(bytes);
+    qmhost::ByteStream stream(bytes);
     plug->setState(&stream);
     ExpectParametersSane(*plug);
     EXPECT_FALSE(SaveState(*plug).empty());
   }
-  qmtest::MemoryStream restore(good);
+  qmhost::ByteStream restore(good);
   EXPECT_EQ(plug->setState(&restore), kResultOk);
 }

@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/framework/ProcessRig.h"
+#include "tests/support/ProcessRig.h"
 #include "tests/plugin/QuillmereTestSetup.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/ComponentHandler.h"
+#include "tests/support/HandlerEvents.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -155,12 +156,14 @@ TEST(Lookups, OutputGuardSwitchFromTheEnvironment) {
 
 TEST(Lookups, EditorSetsAParameterInOneGesture) {
   qmtest::Instance plug;
-  qmtest::RecordingHandler handler;
+  qmhost::ComponentHandler handler;
   plug->setComponentHandler(&handler);
   plug->SetParameterAndInformHost(kParamDecay, 5.0);
-  EXPECT_EQ(handler.events, (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
-  ASSERT_EQ(handler.values.size(), 1u);
-  EXPECT_NEAR(handler.values[0], std::log(5.0 / 0.04) / std::log(625.0), 1e-12);
+  EXPECT_EQ(qmtest::HandlerEvents(handler),
+            (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  const std::vector<double> performed = qmtest::PerformedValues(handler);
+  ASSERT_EQ(performed.size(), 1u);
+  EXPECT_NEAR(performed[0], std::log(5.0 / 0.04) / std::log(625.0), 1e-12);
   EXPECT_NEAR(plug->GetParam(kParamDecay)->Value(), 5.0, 1e-9);
   plug->SetParameterAndInformHost(kParamModel, 7.0); // limited to the range
   EXPECT_DOUBLE_EQ(plug->GetParam(kParamModel)->Value(), 3.0);

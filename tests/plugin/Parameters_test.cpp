@@ -3,7 +3,8 @@
 #include <string>
 
 #include "tests/plugin/QuillmereTestSetup.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "framework/Vst3Strings.h"
+#include "host/TextConvert.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -56,7 +57,7 @@ std::string Text(Quillmere& plug, int id, double plain) {
   EXPECT_EQ(plug.getParamStringByValue(static_cast<ParamID>(id),
                                        plug.plainParamToNormalized(id, plain), text),
             kResultOk);
-  return qmtest::ToUtf8(text);
+  return qmhost::Utf16ToUtf8(text, 128);
 }
 
 } // namespace
@@ -68,8 +69,8 @@ TEST(Parameters, PublishedTableInIndexOrder) {
     ParameterInfo info{};
     ASSERT_EQ(plug->getParameterInfo(row.index, info), kResultOk);
     EXPECT_EQ(info.id, static_cast<ParamID>(row.index));
-    EXPECT_EQ(qmtest::ToUtf8(info.title), row.title);
-    EXPECT_EQ(qmtest::ToUtf8(info.units), row.units) << row.title;
+    EXPECT_EQ(qmhost::Utf16ToUtf8(info.title, 128), row.title);
+    EXPECT_EQ(qmhost::Utf16ToUtf8(info.units, 128), row.units) << row.title;
     EXPECT_EQ(info.stepCount, row.stepCount) << row.title;
     EXPECT_NEAR(info.defaultNormalizedValue, OracleNormalized(row, row.defaultValue), 1e-12)
         << row.title;

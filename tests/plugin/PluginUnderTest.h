@@ -11,6 +11,7 @@
 
 #include "framework/graphics/IBasicControls.h"
 #include "framework/graphics/IGraphics.h"
+#include "plugin/EditorSizeRules.h"
 #include "plugin/Quillmere.h"
 #include "plugin/StateChunk.h"
 #include "tests/support/ScratchData.h"
@@ -62,7 +63,7 @@ public:
   // A headless editor at the design size and the given draw scale.
   ig::IGraphics& OpenEditor(float drawScale = 1.f) {
     plugin->mMakeGraphicsFunc = [this, drawScale] {
-      return new ig::IGraphics(*plugin, kDesignWidth, kDesignHeight, 60, drawScale);
+      return new ig::IGraphics(*plugin, kEditorDesignWidth, kEditorDesignHeight, 60, drawScale);
     };
     plugin->mLayoutFunc = [this](ig::IGraphics* g) {
       ++layouts;
@@ -78,9 +79,6 @@ public:
     if (plugin && plugin->GetUI()) plugin->CloseWindow();
     title = status = nullptr;
   }
-
-  static constexpr int kDesignWidth = 542;
-  static constexpr int kDesignHeight = 606;
 
   std::unique_ptr<Quillmere> plugin;
   std::vector<ShownMessage> messages;

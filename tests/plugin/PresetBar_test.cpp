@@ -47,7 +47,7 @@ protected:
   void SetUp() override {
     Quillmere& p = plugin();
     p.mMakeGraphicsFunc = [&p] {
-      return new ig::IGraphics(p, PluginUnderTest::kDesignWidth, PluginUnderTest::kDesignHeight);
+      return new ig::IGraphics(p, kEditorDesignWidth, kEditorDesignHeight);
     };
     // As the editor's layout places and binds the bar.
     p.mLayoutFunc = [this, &p](ig::IGraphics* g) {

@@ -6,7 +6,8 @@
 
 #include "plugin/QuillmerePresets.h"
 #include "presets/Base64.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/ComponentHandler.h"
+#include "tests/support/HandlerEvents.h"
 #include "tests/plugin/PluginUnderTest.h"
 
 namespace fs = std::filesystem;
@@ -220,7 +221,7 @@ TEST_F(PresetOperations, LoadedNameComesFromTheFileAndTheHostHearsEveryParameter
   std::string text = FileText(path);
   text.replace(text.find("name=Hall"), 9, "name=Renamed Hall");
   std::ofstream(path, std::ios::trunc) << text;
-  qmtest::RecordingHandler handler;
+  qmhost::ComponentHandler handler;
   plugin().setComponentHandler(&handler);
   plugin().TryLoadUserPreset(*Find(plugin().ListUserPresets(), "Renamed Hall"));
   EXPECT_EQ(plugin().CurrentPresetName(), "Renamed Hall");
@@ -228,7 +229,7 @@ TEST_F(PresetOperations, LoadedNameComesFromTheFileAndTheHostHearsEveryParameter
   std::vector<std::string> expected;
   for (const char* kind : {"begin ", "perform ", "end "})
     for (int i = 0; i < kNumParams; ++i) expected.push_back(kind + std::to_string(i));
-  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(qmtest::HandlerEvents(handler), expected);
   plugin().setComponentHandler(nullptr);
 }
 

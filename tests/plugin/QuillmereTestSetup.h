@@ -9,12 +9,7 @@
 
 namespace qmtest {
 
-inline const bool kScratchEnvironment = [] {
-  char pattern[] = "/tmp/qm-plugin-test-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  KeepPlugInDataUnder(dir ? dir : "/tmp");
-  return true;
-}();
+inline const bool kScratchEnvironment = (KeepPlugInDataInScratch(), true);
 
 // One instance, released at the end of the scope.
 struct Instance {

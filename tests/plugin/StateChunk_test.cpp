@@ -7,7 +7,7 @@
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "plugin/EditorSizeRules.h"
 #include "tests/plugin/PluginUnderTest.h"
-#include "tests/plugin/Vst3TestHost.h"
+#include "host/ByteStream.h"
 
 using iplug::IByteChunk;
 using qmtest::MakeChunk;
@@ -263,9 +263,9 @@ TEST(StateChunk, HostStateIsTheChunkThenTheBypassFlagTwice) {
     PluginUnderTest source;
     source.plugin->UnserializeState(MakeChunk(Fields("Hall", kStoredValues)), 0);
     source.plugin->SetHostBypass(true);
-    qmtest::MemoryStream stream;
+    qmhost::ByteStream stream;
     ASSERT_EQ(source.plugin->getState(&stream), Steinberg::kResultOk);
-    stored = stream.data;
+    stored = stream.Bytes();
   }
   ASSERT_EQ(stored.size(), 200u + 4 + 4);
   EXPECT_EQ(std::memcmp(stored.data(), "1SMQ", 4), 0);
@@ -275,7 +275,7 @@ TEST(StateChunk, HostStateIsTheChunkThenTheBypassFlagTwice) {
   EXPECT_EQ(flags[1], 1);
 
   PluginUnderTest target;
-  qmtest::MemoryStream stream(stored);
+  qmhost::ByteStream stream(stored);
   ASSERT_EQ(target.plugin->setState(&stream), Steinberg::kResultOk);
   EXPECT_EQ(target.plugin->GetParameterValues(), kStoredValues);
   EXPECT_TRUE(target.plugin->GetHostBypass());

@@ -2,10 +2,12 @@
 
 #include "presets/AtomicTextFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TemporaryName.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -162,6 +164,7 @@ TEST_F(PresetFolderTest, ListsOnlyRegularFilesWithTheExactExtension) {
   mFolder.Write("X.qmpreset", kPresetText);
   mFolder.Write("X.QMPRESET", kPresetText);
   mFolder.Write("X.qmpreset.partial", kPresetText);
+  mFolder.Write("X.qmpreset.tmp-12345", kPresetText);
   mFolder.Write(".qmpreset", kPresetText);
   mFolder.Write("X.qmpreset ", kPresetText);
   std::filesystem::create_directory(mFolder.Path() / "Y.qmpreset");
@@ -210,7 +213,9 @@ TEST_F(PresetFolderTest, AtomicWriteCreatesFoldersAndReplacesWholly) {
   ASSERT_TRUE(WriteTextFileAtomically(target, std::string(5000, 'a'), error)) << error;
   ASSERT_TRUE(WriteTextFileAtomically(target, "short", error)) << error;
   EXPECT_EQ(qmtest::ReadWholeFile(target), "short");
-  EXPECT_FALSE(std::filesystem::exists(target.string() + ".partial"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole) {
@@ -226,12 +231,14 @@ TEST_F(PresetFolderTest, AFaultBeforeTheRenameKeepsTheOldFileWhole) {
       });
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, "could not write " + target.string());
-  EXPECT_EQ(seenTemporary, mFolder.Path() / "Hall.qmpreset.partial");
+  EXPECT_EQ(seenTemporary.parent_path(), mFolder.Path());
+  EXPECT_TRUE(qmtest::IsTemporaryNameOf("Hall.qmpreset", seenTemporary.filename().string()))
+      << seenTemporary;
   EXPECT_FALSE(std::filesystem::exists(seenTemporary));
   EXPECT_EQ(qmtest::ReadWholeFile(target), kPresetText);
 
   // Had the process died there, the temporary file would stay behind unlisted.
-  mFolder.Write("Hall.qmpreset.partial", "Quillmere preset 1\nname=Hal");
+  mFolder.Write(seenTemporary.filename(), "Quillmere preset 1\nname=Hal");
   const std::vector<PresetRecord> records = ReadPresetFolder(kPresetFormat, mFolder.Path());
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].name, "Hall");
@@ -246,7 +253,9 @@ TEST_F(PresetFolderTest, AFailedRenameReportsAndCleansUp) {
   std::string error;
   EXPECT_FALSE(WriteTextFileAtomically(target, kPresetText, error));
   EXPECT_EQ(error, "could not write " + target.string());
-  EXPECT_FALSE(std::filesystem::exists(target.string() + ".partial"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
   EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 

@@ -39,6 +39,13 @@ private:
   std::filesystem::path mPath;
 };
 
+// The run's scratch folder: made on first use, removed with everything in it when the
+// process ends (after main, when no instance is left).
+inline const TempFolder& RunScratchFolder() {
+  static const TempFolder folder;
+  return folder;
+}
+
 // The whole file as bytes; empty when it cannot be read.
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

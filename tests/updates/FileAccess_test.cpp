@@ -1,13 +1,12 @@
 #include "updates/FileAccess.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TemporaryName.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -20,15 +19,6 @@ namespace {
 
 void WriteRaw(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// "updates.json.tmp-" and a decimal number of up to ten digits without leading zeros.
-bool IsTemporaryName(const std::string& name) {
-  const std::string prefix = "updates.json.tmp-";
-  if (name.rfind(prefix, 0) != 0) return false;
-  const std::string digits = name.substr(prefix.size());
-  if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1)) return false;
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::size_t EntriesIn(const fs::path& folder) {
@@ -72,15 +62,12 @@ TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
   const fs::path target = folder.Path() / "updates.json";
   ASSERT_TRUE(WriteFileAtomically(target, "old"));
   // A file-size limit makes the write itself fail, as a full disk would.
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteFileAtomically(target, std::string(5000, 'n'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool written = true;
+  {
+    const qmtest::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.Active());
+    written = WriteFileAtomically(target, std::string(5000, 'n'));
+  }
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileToString(target), "old");
@@ -89,7 +76,7 @@ TEST(FileAccess, FailedWriteLeavesItsRandomlyNamedTemporaryFile) {
     names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 2u);
   const std::string temporary = names[0] == "updates.json" ? names[1] : names[0];
-  EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
+  EXPECT_TRUE(qmtest::IsTemporaryNameOf("updates.json", temporary)) << temporary;
 }
 
 TEST(FileAccess, WriteBelowAFileFails) {

@@ -1,9 +1,8 @@
-// Interface ids the SDK declares in headers but defines in no source it ships,
-// defined once here for the framework and its editor side.
+// Interface ids the SDK declares in headers but defines in no source it ships, and
+// REAPER's: defined once, in the SDK library the framework and the host both link.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-
-#include "framework/IReaperHostApplication.h"
+#include "vst3/IReaperHostApplication.h"
 
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
@@ -16,6 +15,4 @@ DEF_CLASS_IID(ITimerHandler)
 } // namespace Linux
 } // namespace Steinberg
 
-namespace iplug {
 DEF_CLASS_IID(IReaperHostApplication)
-} // namespace iplug

@@ -1,5 +1,7 @@
 #pragma once
-// One host process call's buffers, 32- or 64-bit, with an input pattern.
+// One raw host process call's buffers, 32- or 64-bit, with an input pattern; the test
+// may bend the ProcessData as a hostile host would (more frames than the block, in place,
+// missing busses or channels). A well-behaved host's calls come from qmhost::ProcessDriver.
 
 #include <cmath>
 #include <vector>
