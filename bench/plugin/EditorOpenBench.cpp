@@ -1,7 +1,8 @@
 // The real editor, headless: how long opening takes to the first full frame (the
 // first opening in the process, and later ones), and the frame times of the whole
 // layout at scales 1 and 2 (full redraw, and a frame with nothing to do), and the
-// memory an open editor adds.
+// memory an open editor adds; then frames while audio plays through the instance (the
+// display's spectrum and history moving, the Duck ring polled).
 // Usage: bench_plugin_EditorOpenBench [openings]
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/PluginRig.h"
 #include "framework/graphics/IGraphics.h"
 #include "plugin/Quillmere.h"
 #include "plugin/QuillmereEditor.h"
@@ -49,6 +51,39 @@ double OpenToFirstFrame(Quillmere& plugin, const std::string& resources, float s
   qmtest::OpenRealEditor(plugin, resources);
   plugin.GetUI()->DrawFrame(true);
   return Ms(Clock::now() - start);
+}
+
+// Frames of the open editor at a draw scale while the instance plays: one frame's worth
+// of audio (48 kHz / 60 frames) in host blocks of 256, the idle tick, then the frame.
+void PlayingFrames(const std::string& resources, float scale) {
+  constexpr int kBlock = 256;
+  constexpr int kFrames = 300; // 5 s at 60 frames a second
+  constexpr double kRate = 48000.0;
+  constexpr int kSamplesPerFrame = 800;
+  qmbench::PluginRig rig(kRate, kBlock, qmbench::kResponses[1]);
+  Quillmere& plugin = rig.Plug();
+  plugin.mEditorWidth = static_cast<int>(542 * scale + 0.5f);
+  plugin.mEditorHeight = static_cast<int>(606 * scale + 0.5f);
+  qmtest::OpenRealEditor(plugin, resources);
+  plugin.OnUIOpen();
+  ig::IGraphics& g = *plugin.GetUI();
+  g.DrawFrame(true);
+  std::vector<double> frames;
+  int owed = 0;
+  // The analyser's rate limit and history rows follow the clock: frames come at 60 a second.
+  qmbench::Pacer pacer(60.0, 1);
+  for (int f = 0; f < kFrames; ++f) {
+    pacer.Wait();
+    for (owed += kSamplesPerFrame; owed >= kBlock; owed -= kBlock) rig.Block();
+    plugin.OnIdle();
+    const Clock::time_point t = Clock::now();
+    g.DrawFrame(false);
+    if (f >= kFrames / 10) frames.push_back(Ms(Clock::now() - t)); // after the history fills
+  }
+  std::printf("frame while playing @%.1f (ms)     %10s %10.2f %10.2f\n", scale, "",
+              Percentile(frames, 0.5), Percentile(frames, 0.99));
+  plugin.OnUIClose();
+  plugin.CloseWindow();
 }
 
 } // namespace
@@ -105,6 +140,7 @@ int main(int argc, char** argv) {
                 Percentile(idle, 0.5), Percentile(idle, 0.99));
     plugin->CloseWindow();
   }
+  for (float scale : {1.f, 2.f}) PlayingFrames(resources, scale);
   std::printf("* the first of this series, after the first opening above\n");
   plugin->release();
   return 0;
