@@ -92,26 +92,32 @@ void PartitionLevel::Accumulate(int from, int to) noexcept {
 }
 
 void PartitionLevel::Finish(float* const* out) noexcept {
-  const int p = mPartition;
   if (mChannels == 0) {
-    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * p);
+    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * mPartition);
     return;
   }
+  SumBinZero();
+  for (int c = 0; c < mChannels; ++c) TransformBack(c, out[c]);
+}
+
+void PartitionLevel::SumBinZero() noexcept {
+  if (mChannels == 0) return;
   const float* impulse[kMaxChannels] = {};
   float* acc[kMaxChannels] = {};
   BinPointers(0, impulse, acc);
   AccumulatePackedBinZero(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, mImOffset,
                           acc);
+}
 
+void PartitionLevel::TransformBack(int channel, float* out) noexcept {
+  const int p = mPartition;
+  float* accRe = mAccumulators.Data() + channel * mSpectrumStride;
+  float* accIm = accRe + mImOffset;
+  accRe[p] = accIm[0];
+  accIm[0] = 0.0f;
+  accIm[p] = 0.0f;
   float* time = mTime.Data();
-  for (int c = 0; c < mChannels; ++c) {
-    float* accRe = acc[c];
-    float* accIm = accRe + mImOffset;
-    accRe[p] = accIm[0];
-    accIm[0] = 0.0f;
-    accIm[p] = 0.0f;
-    mFft.Inverse(accRe, accIm, time);
-    // Overlap-save: only the second half of the circular result is linear.
-    std::memcpy(out[c], time + p, sizeof(float) * p);
-  }
+  mFft.Inverse(accRe, accIm, time);
+  // Overlap-save: only the second half of the circular result is linear.
+  std::memcpy(out, time + p, sizeof(float) * p);
 }

@@ -33,14 +33,19 @@ public:
   // Process in stages, for an owner that spreads a level's work over the input
   // that follows: Begin transforms the window, Accumulate sums the bins
   // [from, to) (multiples of kSpectralTile) over all partitions, Finish sums bin 0
-  // and transforms back into out. [owner's thread] no allocation
+  // and transforms back into out. Finish may also be done a channel at a time:
+  // SumBinZero once, then TransformBack for every channel. [owner's thread] no
+  // allocation
   void Begin(const float* window) noexcept;
   void Accumulate(int from, int to) noexcept;
   void Finish(float* const* out) noexcept;
+  void SumBinZero() noexcept;
+  void TransformBack(int channel, float* out) noexcept;
 
   int Partition() const noexcept { return mPartition; }
   int Start() const noexcept { return mStart; }
   int Count() const noexcept { return mCount; }
+  int Channels() const noexcept { return mChannels; }
 
 private:
   // Impulse spectra and accumulators of every channel from bin `from` on.
