@@ -31,7 +31,7 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
   mFuture.Allocate(mFutureStride * std::max(mChannels, 1));
   mBlockStride = largest;
   mBlock.Allocate(mBlockStride * std::max(mChannels, 1));
-  mInputCount = mOutputCount = 0;
+  mInputCount = mOutputCount = mHeardUntil = 0;
 }
 
 void PartitionStack::Reset() noexcept {
@@ -39,7 +39,7 @@ void PartitionStack::Reset() noexcept {
   for (SpreadJob& job : mJobs) job.active = false;
   mHistory.Clear();
   mFuture.Clear();
-  mInputCount = mOutputCount = 0;
+  mInputCount = mOutputCount = mHeardUntil = 0;
 }
 
 void PartitionStack::Push(const float* x, int n) noexcept {
@@ -49,6 +49,12 @@ void PartitionStack::Push(const float* x, int n) noexcept {
     const int64_t at = (mInputCount + i) & mHistoryMask;
     h[at] = x[i];
     h[at + size] = x[i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    if (x[i] != 0.0f) {
+      mHeardUntil = mInputCount + i + 1;
+      break;
+    }
   }
   mInputCount += n;
 }
@@ -66,13 +72,15 @@ void PartitionStack::RunDueLevels() noexcept {
     const int p = level.Partition();
     if (mInputCount % p != 0) continue;
     SpreadJob& job = mJobs[l];
+    // A window of silence adds nothing: a ring-out costs only what it still holds.
+    const bool silent = mInputCount - mHeardUntil >= 2 * p;
     if (job.spread) {
       if (job.active) Finish(level, job); // owners that skipped AdvanceSpreadLevels
-      level.Begin(Window(2 * p));
+      level.Begin(Window(2 * p), silent);
       job = {true, true, mInputCount, 0, false, 0};
       continue;
     }
-    level.Process(Window(2 * p), block);
+    level.Process(Window(2 * p), silent, block);
     // Output of the input block ending now belongs `start` samples after its beginning.
     AddToFuture(mInputCount - p + level.Start(), p);
   }

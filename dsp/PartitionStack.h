@@ -73,4 +73,5 @@ private:
   long mBlockStride = 0;
   int64_t mInputCount = 0;
   int64_t mOutputCount = 0;
+  int64_t mHeardUntil = 0; // input count just after the newest sample that is not 0
 };

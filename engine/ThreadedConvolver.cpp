@@ -98,6 +98,7 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
   mBlockNanoseconds = rate > 0.0 ? static_cast<int64_t>(1e9 * mBlockLength / rate) : 0;
   mWakeMargin = mBlockNanoseconds / 8;
   mWorkerWakeAt.store(0, std::memory_order_relaxed);
+  mLastBlockAt.store(0, std::memory_order_relaxed);
 
   if (mHasTail) {
     mOutputRing.Reset(PowerOfTwoAtLeast(2 * (static_cast<uint64_t>(mHeadLength) + need)));
@@ -211,25 +212,31 @@ void ThreadedConvolver::WakeWorkerForBlock() noexcept {
     sem_post(&mWorkerSemaphore);
     return;
   }
+  const int64_t now = SteadyNanoseconds();
+  mLastBlockAt.store(now, std::memory_order_relaxed);
   // Pairs with the worker's fence: either it sees the input just written, or
   // this thread sees the timer it set before looking.
   std::atomic_thread_fence(std::memory_order_seq_cst);
   const int64_t wakeAt = mWorkerWakeAt.load(std::memory_order_relaxed);
-  if (wakeAt == kNoTimer || SteadyNanoseconds() < wakeAt - mWakeMargin) sem_post(&mWorkerSemaphore);
+  if (wakeAt == kNoTimer || now < wakeAt - mWakeMargin) sem_post(&mWorkerSemaphore);
 }
 
 void ThreadedConvolver::SleepUntilBlockDue(uint64_t inputSeen) noexcept {
   const uint64_t block = static_cast<uint64_t>(mBlockLength);
-  const uint64_t held = mInputRing.Held();
   // No input during a whole timed sleep: the host has stopped calling, so the
   // worker sleeps until it is released.
   const bool idle = mBlockNanoseconds <= 0 || inputSeen == mLastInputSeen;
   mLastInputSeen = inputSeen;
-  const int64_t wakeAt =
-      idle ? kNoTimer
-           : SteadyNanoseconds() + mBlockNanoseconds *
-                                       static_cast<int64_t>(block - std::min(held, block)) /
-                                       static_cast<int64_t>(block);
+  int64_t wakeAt = kNoTimer;
+  if (!idle) {
+    // Just after the next block is due in real time, counted from when the
+    // last one completed (not from this wake-up, which would drift later).
+    const int64_t now = SteadyNanoseconds();
+    const int64_t lastBlockAt = mLastBlockAt.load(std::memory_order_relaxed);
+    const int64_t late = mBlockNanoseconds / 32;
+    wakeAt = lastBlockAt > 0 ? lastBlockAt + mBlockNanoseconds + late : now + mBlockNanoseconds;
+    wakeAt = std::max(wakeAt, now + late);
+  }
   mWorkerWakeAt.store(wakeAt, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (mInputRing.Held() >= block || mWorkerStop.load(std::memory_order_acquire)) {

@@ -113,6 +113,9 @@ private:
   // When the worker's timer ends, steady-clock nanoseconds; kNoTimer while it
   // sleeps without one. Past while it works. [worker writes, audio thread reads]
   std::atomic<int64_t> mWorkerWakeAt{0};
+  // When the audio thread last completed a block in real time. [audio thread
+  // writes, worker reads]
+  std::atomic<int64_t> mLastBlockAt{0};
   static constexpr int64_t kNoTimer = INT64_MAX;
   int64_t mBlockNanoseconds = 0; // B at the impulse's sample rate
   int64_t mWakeMargin = 0;       // a timer ending this soon after a block completes is in time
