@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 // Large arrays mapped from the system directly and unmapped when freed. The
 // allocator keeps the pages of large freed blocks for later requests (and,
@@ -40,3 +41,8 @@ struct LargeBlockAllocator {
     return true;
   }
 };
+
+// A vector whose large arrays are mapped blocks: for the arrays of a build, so
+// freeing them neither keeps their pages nor changes the allocator's thresholds.
+template <typename T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;

@@ -38,7 +38,7 @@ ReverbEngine::ReverbEngine() = default;
 ReverbEngine::~ReverbEngine() {
   StopImpulseBuilder();
   // The history is the one large array left; with it gone the pages can go back too.
-  std::vector<float>().swap(mHistory);
+  LargeVector<float>().swap(mHistory);
   ReturnFreedMemory();
 }
 
@@ -220,12 +220,12 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
 }
 
 void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,
-                                       int32_t length, std::vector<float>& carryLeft,
-                                       std::vector<float>& carryRight) {
+                                       int32_t length, LargeVector<float>& carryLeft,
+                                       LargeVector<float>& carryRight) {
   // The contribution of the last L recorded samples before endPosition to the output
   // from endPosition on: frames L .. 2L-1 of their convolution with the impulse.
   const auto L = static_cast<uint64_t>(length);
-  std::vector<float> recorded(L, 0.0f);
+  LargeVector<float> recorded(L, 0.0f);
   for (uint64_t i = 0; i < L; ++i) {
     if (endPosition + i >= L) recorded[i] = mHistory[(endPosition - L + i) & mHistoryMask];
   }

@@ -77,8 +77,9 @@ TEST(ReverbEngineSlots, ModelChangeRingsTheOldModelOutExactly) {
       << "room from " << s;
 }
 
-// Every mapped block an engine's slots held (spectra, rings, impulses) is given
-// back when it stops or goes, after a Decay change and a Model change.
+// Every mapped block an engine's slots held (spectra, rings, impulses, carries) is
+// given back when it stops (the input history stays) or goes, after a Decay change
+// and a Model change.
 TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
   constexpr double kRate = 48000.0;
   for (const bool stopFirst : {true, false}) {
@@ -97,7 +98,7 @@ TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
     ASSERT_LT(ProcessUntilSwapped(*engine, input, at + kBlock, left, right), input.size());
     if (stopFirst) {
       engine->StopImpulseBuilder();
-      EXPECT_EQ(MappedLargeBlockBytes(), before);
+      EXPECT_EQ(MappedLargeBlockBytes(), before + engine->GetHistorySize() * sizeof(float));
     }
     engine.reset();
     EXPECT_EQ(MappedLargeBlockBytes(), before);
