@@ -15,6 +15,10 @@ inline constexpr size_t kLargeBlockFrom = size_t{256} << 10; // bytes
 void* MapLargeBlock(size_t bytes);
 // [building thread]
 void UnmapLargeBlock(void* block, size_t bytes) noexcept;
+// Gives the pages wholly inside [begin, begin + bytes) of a mapped block back to
+// the system; they read as zero afterwards. For parts no thread reads again.
+// [building thread]
+void ReleaseLargeBlockPages(void* begin, size_t bytes) noexcept;
 // Bytes mapped right now over the whole process (heap statistics do not see them). [any thread]
 size_t MappedLargeBlockBytes() noexcept;
 

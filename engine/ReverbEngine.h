@@ -14,6 +14,7 @@
 
 #include "dsp/LargeBlocks.h"
 #include "dsp/SpanConvolver.h"
+#include "engine/HistoryCarry.h"
 #include "engine/ThreadedConvolver.h"
 
 class ImpulseBuffer;
@@ -23,10 +24,10 @@ struct ImpulseSlot {
   double decay = 1.0;
   int32_t length = 0;
   ThreadedConvolver convolver;
-  // Response of the new impulse to the input before it started; empty unless the
-  // slot continues the previous one (same row, new decay).
-  LargeVector<float> carryLeft;
-  LargeVector<float> carryRight;
+  // Response of the new impulse to the input before it started, kept by the
+  // builder; none unless the slot continues the previous one (same row, new
+  // decay), and none again once the audio thread has added all of it.
+  HistoryCarry* carry = nullptr;
   uint64_t startPosition = 0;
   uint64_t position = 0;
   // Second hand-back path for a slot retired while the ring is full.
@@ -122,7 +123,7 @@ private:
   ImpulseSlot* WaitForRequestedBuild() noexcept;
   void AnswerRequests(uint64_t serial) noexcept;
   void DrainRetiredSlots();
-  static void FreeSlot(ImpulseSlot* slot);
+  void FreeSlot(ImpulseSlot* slot) noexcept;
   static uint64_t PackRequest(int32_t row, float decay) noexcept;
 
   double mSampleRate = 48000.0;
@@ -182,8 +183,10 @@ private:
   std::thread mBuilderThread;
   std::atomic<bool> mBuilderStop{false};
 
-  // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans.
+  // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans
+  // and the carries slots may still read.
   SpanConvolver mCarryConvolver;
+  HistoryCarries mCarries;
 
   // Written by the builder, read by any thread.
   std::atomic<uint32_t> mFailedBuilds{0};
