@@ -14,7 +14,7 @@
 
 #include "dsp/LargeBlocks.h"
 #include "dsp/SpanConvolver.h"
-#include "engine/HistoryCarry.h"
+#include "engine/HistoryCarries.h"
 #include "engine/ThreadedConvolver.h"
 
 class ImpulseBuffer;

@@ -1,4 +1,4 @@
-#include "engine/HistoryCarry.h"
+#include "engine/HistoryCarries.h"
 
 #include <algorithm>
 #include <utility>
