@@ -17,7 +17,7 @@
 class ReverbEngineTestAccess {
 public:
   static double CarrySeconds(ReverbEngine& engine, const ImpulseBuffer& impulse) {
-    std::vector<float> left, right;
+    LargeVector<float> left, right;
     const auto start = std::chrono::steady_clock::now();
     engine.ComputeHistoryCarry(impulse, engine.GetWritePosition(), impulse.GetLength(), left,
                                right);
