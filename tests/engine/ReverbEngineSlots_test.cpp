@@ -77,14 +77,25 @@ TEST(ReverbEngineSlots, ModelChangeRingsTheOldModelOutExactly) {
       << "room from " << s;
 }
 
-// Every mapped block an engine's slots held (spectra, rings, impulses, carries) is
-// given back when it stops (the input history stays) or goes, after a Decay change
-// and a Model change.
+// Every mapped block an engine's slots held (spectra, rings, impulses, carries)
+// is given back when it stops (its input history and the carry's transform
+// stay) or goes, after a Decay change and a Model change.
 TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
   constexpr double kRate = 48000.0;
   for (const bool stopFirst : {true, false}) {
     SCOPED_TRACE(stopFirst ? "stopped, then destroyed" : "destroyed");
     const size_t before = MappedLargeBlockBytes();
+    // What a stopped engine keeps whatever it went through: its history and the
+    // carry's transform.
+    size_t kept = 0;
+    {
+      ReverbEngine fresh;
+      fresh.Prepare(kRate, 512, kPlateRow, 1.0, false);
+      fresh.StopImpulseBuilder();
+      kept = MappedLargeBlockBytes() - before;
+      EXPECT_GE(kept, fresh.GetHistorySize() * sizeof(float));
+    }
+    ASSERT_EQ(MappedLargeBlockBytes(), before);
     auto engine = std::make_unique<ReverbEngine>();
     engine->Prepare(kRate, 512, kPlateRow, 1.0, false);
     EXPECT_GT(MappedLargeBlockBytes(), before);
@@ -98,7 +109,7 @@ TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
     ASSERT_LT(ProcessUntilSwapped(*engine, input, at + kBlock, left, right), input.size());
     if (stopFirst) {
       engine->StopImpulseBuilder();
-      EXPECT_EQ(MappedLargeBlockBytes(), before + engine->GetHistorySize() * sizeof(float));
+      EXPECT_EQ(MappedLargeBlockBytes(), before + kept);
     }
     engine.reset();
     EXPECT_EQ(MappedLargeBlockBytes(), before);
