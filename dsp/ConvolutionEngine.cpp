@@ -40,8 +40,11 @@ int ConvolutionEngine::SetImpulse(const ImpulseBuffer* impulse, int fftSize,
     for (int c = 0; c < channelCount; ++c) channels[c] = impulse->GetSamples(c) + offset;
   }
   if (length <= 0) channelCount = 0;
+  // Spread: a large level's work is done a share per block over the blocks
+  // before its output is due, instead of all in the block that completes it.
   mStack.Prepare(channels, channelCount, length,
-                 GrowingLayout(mBlock, mLargestPartition, channelCount > 0 ? length : 0), mBlock);
+                 GrowingLayout(mBlock, mLargestPartition, channelCount > 0 ? length : 0), mBlock,
+                 true);
   mQueue.Prepare(kQueuedBlocks * mBlock);
   mStaged = 0;
   return channelCount > 0 ? length : 0;
@@ -61,6 +64,7 @@ int ConvolutionEngine::Add(const float* const* buffers, int n, int channels) noe
     if (mStaged == 0 && !mQueue.MakeRoom(mBlock)) break;
     const int step = std::min(n - taken, mBlock - mStaged);
     mStack.Push(x + taken, step);
+    mStack.AdvanceSpreadLevels();
     mStaged += step;
     taken += step;
     if (mStaged == mBlock) {

@@ -18,7 +18,12 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
     mLevels.back()->Prepare(impulse, mChannels, length, layout.start, layout.partition,
                             layout.count);
     largest = std::max(largest, layout.partition);
-    mJobs[mLevels.size() - 1].spread = spread && layout.start >= 2 * layout.partition;
+    // A level's output lands start - partition samples after its input block
+    // completes; a level that starts past one partition has that long to do its
+    // work, and at most one partition (its next block begins then).
+    SpreadJob& job = mJobs[mLevels.size() - 1];
+    job.spread = spread && layout.start > layout.partition;
+    job.due = std::min(layout.start - layout.partition, layout.partition);
     // A block lands up to start + partition ahead of the input that completes it.
     reach = std::max<int64_t>(reach, static_cast<int64_t>(layout.start) + layout.partition);
   }
@@ -77,7 +82,11 @@ void PartitionStack::RunDueLevels() noexcept {
     if (job.spread) {
       if (job.active) Finish(level, job); // owners that skipped AdvanceSpreadLevels
       level.Begin(Window(2 * p), silent);
-      job = {true, true, mInputCount, 0, false, 0};
+      job.active = true;
+      job.begun = mInputCount;
+      job.binsDone = 0;
+      job.binZeroDone = false;
+      job.channelsDone = 0;
       continue;
     }
     level.Process(Window(2 * p), silent, block);
@@ -94,19 +103,19 @@ void PartitionStack::AdvanceSpreadLevels() noexcept {
   }
 }
 
-// A job has one partition of input time: the level starts at least 2p in, so
-// its output lands no earlier than p after it began. The bins are summed over
-// the first half of that time, and the channels are transformed back at 5/8
-// and 6/8 of it, so no small step carries two transforms of one level and the
-// steps where the level begins (a forward transform) carry none.
+// The bins are summed over the first half of a job's time, and the channels
+// are transformed back at 5/8 and 6/8 of it, so no small step carries two
+// transforms of one level and the steps where the level begins (a forward
+// transform) carry none.
 void PartitionStack::AdvanceJob(PartitionLevel& level, SpreadJob& job, int64_t elapsed) noexcept {
   const int p = level.Partition();
-  if (elapsed >= p) {
+  const int64_t due = job.due;
+  if (elapsed >= due) {
     Finish(level, job);
     return;
   }
   const int target =
-      static_cast<int>(std::min<int64_t>(p, 2 * elapsed) / kSpectralTile * kSpectralTile);
+      static_cast<int>(std::min<int64_t>(p, 2 * elapsed * p / due) / kSpectralTile * kSpectralTile);
   if (target > job.binsDone) {
     level.Accumulate(job.binsDone, target);
     job.binsDone = target;
@@ -116,7 +125,7 @@ void PartitionStack::AdvanceJob(PartitionLevel& level, SpreadJob& job, int64_t e
     level.SumBinZero();
     job.binZeroDone = true;
   }
-  while (job.channelsDone < mChannels && elapsed >= p / 2 + (job.channelsDone + 1) * p / 8) {
+  while (job.channelsDone < mChannels && elapsed >= due / 2 + (job.channelsDone + 1) * due / 8) {
     float* block = mBlock.Data() + job.channelsDone * mBlockStride;
     level.TransformBack(job.channelsDone, block);
     AddChannelToFuture(job.channelsDone, job.begun - p + level.Start(), p);

@@ -11,10 +11,10 @@
 // stack of partition levels and the ring of future output they add into.
 // The owner pushes input in steps that never cross a multiple of the smallest
 // partition and calls RunDueLevels at each such multiple. A level that starts
-// at least two partitions into the impulse has a partition's worth of input
-// time before its output is due; with spreading on, its work is cut into
-// stages done as that input arrives (AdvanceSpreadLevels after every Push), so
-// no single small step carries a whole large level.
+// more than one partition into the impulse has input time before its output
+// is due (start - partition samples, up to a partition); with spreading on,
+// its work is cut into stages done as that input arrives (AdvanceSpreadLevels
+// after every Push), so no single step carries a whole large level.
 class PartitionStack {
 public:
   static constexpr int kMaxChannels = PartitionLevel::kMaxChannels;
@@ -50,6 +50,7 @@ private:
   // channels transformed back so far.
   struct SpreadJob {
     bool spread = false;
+    int due = 0; // input samples after it began by which it must be done
     bool active = false;
     int64_t begun = 0;
     int binsDone = 0;
