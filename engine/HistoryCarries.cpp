@@ -5,6 +5,11 @@
 
 namespace {
 
+// Giving pages back interrupts every processor running the host's threads (the
+// audio thread among them) to flush its address cache, so it is done in large
+// steps: a few times over a long carry, not at every wake-up of the builder.
+constexpr uint64_t kReleaseStep = uint64_t{1} << 18; // frames, 1 MiB of each channel
+
 // Only mapped blocks: smaller arrays share pages with the allocator's other data.
 // Always from the start, so a page the last call left half read goes too.
 void ReleaseFrames(LargeVector<float>& channel, uint64_t to) noexcept {
@@ -26,7 +31,7 @@ bool HistoryCarries::Sweep() noexcept {
     HistoryCarry& carry = *kept.carry;
     const uint64_t read = std::min(carry.read.load(std::memory_order_acquire), carry.Length());
     if (read == carry.Length()) return true;
-    if (read > kept.released) {
+    if (read >= kept.released + kReleaseStep) {
       ReleaseFrames(carry.left, read);
       ReleaseFrames(carry.right, read);
       kept.released = read;
