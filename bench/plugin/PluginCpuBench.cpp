@@ -73,6 +73,7 @@ struct Run {
   double p999Seconds = 0.0;       // 99.9th percentile of the wall-clock time per block
   double worstSeconds = 0.0;      // the slowest block, wall clock
   double cpuP999Seconds = 0.0;    // 99.9th percentile of the audio thread's CPU time per block
+  double medianSeconds = 0.0;     // median wall-clock time per block
 };
 
 // One block's cost on the audio thread.
@@ -94,6 +95,7 @@ Run Summarise(double cpu, double audioSeconds, const std::vector<BlockTime>& per
     cpuPerBlock.push_back(t.cpu);
   }
   run.threadNsPerSample = 1e9 * total / (static_cast<double>(perBlock.size()) * block);
+  run.medianSeconds = qmbench::Percentile(wall, 0.5);
   run.p999Seconds = qmbench::Percentile(wall, 0.999);
   run.worstSeconds = wall.back();
   run.cpuP999Seconds = qmbench::Percentile(cpuPerBlock, 0.999);
@@ -136,6 +138,47 @@ Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn bloc
   }
   return Summarise(ProcessCpu() - cpu, blocks * block / rate, perBlock, block);
 }
+
+// Work that costs the same in every block (a running sum over a small array),
+// paced like the plug-in and made to take the plug-in's median time: its 99.9th
+// percentile and worst block are what this machine adds to any audio thread
+// that sleeps between blocks (cold caches, interrupts, the hypervisor).
+class FloorRig {
+public:
+  FloorRig(double rate, int block) : mRate(rate), mBlock(block), mData(16384, 1.0f) {}
+
+  // Sets the work per block so that its median block takes about `seconds`.
+  void Calibrate(double seconds) {
+    for (int i = 0; i < 4; ++i) {
+      const Run r = Steady(0.3);
+      if (r.medianSeconds <= 0.0) break;
+      mSteps = std::max(1.0, mSteps * seconds / r.medianSeconds);
+    }
+  }
+
+  Run Steady(double seconds) {
+    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] {
+      return TimeBlock([this] {
+        const long steps = std::lround(mSteps);
+        float sum = 0.0f;
+        for (long i = 0; i < steps; ++i) {
+          float& v = mData[static_cast<size_t>(i) % mData.size()];
+          sum += v;
+          v = sum * 0.5f;
+        }
+        mSink = sum;
+      });
+    });
+  }
+
+private:
+  double mRate;
+  int mBlock;
+  bool mWarm = false;
+  double mSteps = 1000.0;
+  std::vector<float> mData;
+  volatile float mSink = 0.0f;
+};
 
 // One stereo instance in real time, timed block by block.
 class PluginRun {
@@ -295,13 +338,14 @@ int main(int argc, char** argv) {
       "CPU ns per sample beyond the convolver's own;\np99.9 and worst: wall-clock time of "
       "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
       "alone);\ncpu p99.9: the same percentile of the audio thread's CPU time per block (no "
-      "preemption in it)\n");
+      "preemption in it)\nf.p99.9 and f.worst: the same for constant work taking the plug-in's "
+      "median block time (what the machine adds)\n");
   std::printf(
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
-  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s | %7s %7s | %9s\n",
+  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s | %7s %7s | %7s %7s | %9s\n",
               "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside",
-              "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "crossfade");
+              "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "f.p99.9", "f.worst", "crossfade");
   for (const Response& response : kResponses) {
     for (double rate : kRates) {
       if (onlyRate > 0.0 && rate != onlyRate) continue;
@@ -311,10 +355,16 @@ int main(int argc, char** argv) {
         ConvolverRig convolver(rate, block, response);
         std::vector<double> pluginCpu, convolverCpu, ratio, outside;
         // The largest over the rounds.
+        FloorRig floor(rate, block);
         double p999 = 0.0, worst = 0.0, cpuP999 = 0.0, convP999 = 0.0, convWorst = 0.0;
+        double floorP999 = 0.0, floorWorst = 0.0;
         for (int round = 0; round < kRounds; ++round) {
           const Run a = plugin.Steady(seconds);
           const Run b = convolver.Steady(seconds);
+          if (round == 0) floor.Calibrate(a.medianSeconds);
+          const Run f = floor.Steady(seconds);
+          floorP999 = std::max(floorP999, f.p999Seconds);
+          floorWorst = std::max(floorWorst, f.worstSeconds);
           pluginCpu.push_back(a.cpuPerSecond);
           convolverCpu.push_back(b.cpuPerSecond);
           ratio.push_back(a.cpuPerSecond / b.cpuPerSecond);
@@ -335,11 +385,12 @@ int main(int argc, char** argv) {
         std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f]", r.median, r.high);
         std::printf(
             "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %6.2f%% %6.2f%% "
-            "%6.2f%% | %6.2f%% %6.2f%% | ",
+            "%6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | ",
             response.name, rate, block, 100.0 * qmbench::SpreadOf(pluginCpu).median,
             100.0 * qmbench::SpreadOf(convolverCpu).median, ratioText, goal,
             qmbench::SpreadOf(outside).median, 100.0 * p999 / period, 100.0 * worst / period,
-            100.0 * cpuP999 / period, 100.0 * convP999 / period, 100.0 * convWorst / period);
+            100.0 * cpuP999 / period, 100.0 * convP999 / period, 100.0 * convWorst / period,
+            100.0 * floorP999 / period, 100.0 * floorWorst / period);
         if (crossfade < 0.0)
           std::printf("%9s\n", "timed out");
         else
