@@ -39,6 +39,12 @@ void ThreeBandEq::Prepare(double newSampleRate) noexcept {
 }
 
 void ThreeBandEq::Glide(int frames) noexcept {
+  // Settled is the usual case: no glide step, no exponential.
+  if (current.lowFreq == target.lowFreq && current.midFreq == target.midFreq &&
+      current.midQ == target.midQ && current.highFreq == target.highFreq &&
+      current.lowGain == target.lowGain && current.midGain == target.midGain &&
+      current.highGain == target.highGain)
+    return;
   const double alpha = 1.0 - std::exp(-static_cast<double>(frames) / (kGlideSeconds * sampleRate));
   bool moved = false;
   moved |= GlideGeometric(current.lowFreq, target.lowFreq, alpha);

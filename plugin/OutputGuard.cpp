@@ -1,5 +1,7 @@
 #include "plugin/OutputGuard.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +11,21 @@ namespace {
 
 void Fill(double* samples, int32_t frames, double value) noexcept {
   std::fill(samples, samples + frames, value);
+}
+
+// IsSoundSample over a channel, two samples at a time and without a branch per
+// pair: the check runs twice on every block. An ordered comparison, so a
+// non-number fails as it does in IsSoundSample.
+bool ChannelIsSound(const double* samples, int32_t frames) noexcept {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  const __m128d limit = _mm_set1_pd(kBrokenSampleMagnitude);
+  __m128d sound = _mm_cmpeq_pd(limit, limit); // all bits set
+  int32_t k = 0;
+  for (; k + 2 <= frames; k += 2)
+    sound = _mm_and_pd(sound,
+                       _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(samples + k), magnitude), limit));
+  if (_mm_movemask_pd(sound) != 3) return false;
+  return k >= frames || IsSoundSample(samples[k]);
 }
 
 } // namespace
@@ -44,8 +61,7 @@ void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t 
 bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept {
   if (outputs == nullptr) return true;
   for (int32_t c = 0; c < nOut; ++c)
-    for (int32_t k = 0; k < nFrames; ++k)
-      if (!IsSoundSample(outputs[c][k])) return false;
+    if (!ChannelIsSound(outputs[c], nFrames)) return false;
   return true;
 }
 

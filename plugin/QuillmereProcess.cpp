@@ -41,9 +41,15 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     CopyInputToOutput(inputs, nIn, outputs, nOut, nFrames);
   } else {
     // Targets, once per block.
-    const double angle = MixAngle(GetParam(kParamMix)->Value());
-    const double targetDry = std::cos(angle);
-    const double targetWet = std::sin(angle);
+    const double mix = GetParam(kParamMix)->Value();
+    if (!(mix == mTargetsMix)) {
+      const double angle = MixAngle(mix);
+      mTargetDry = std::cos(angle);
+      mTargetWet = std::sin(angle);
+      mTargetsMix = mix;
+    }
+    const double targetDry = mTargetDry;
+    const double targetWet = mTargetWet;
     mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
     if (mGainsJumpAtFirstBlock && nFrames > 0) {
       mDryGain = targetDry;
@@ -64,9 +70,13 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     if (!mPreDelayLine.buffer.empty()) {
       const double ms =
           std::isfinite(preDelayMs) ? std::clamp(preDelayMs, 0.0, kMaxPreDelayMs) : 0.0;
-      const uint64_t delay =
-          static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
-      mPreDelayLine.targetDelay = std::min<uint64_t>(delay, mPreDelayLine.buffer.size() - 2);
+      if (!(ms == mPreDelayTargetMs)) {
+        const uint64_t delay =
+            static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
+        mPreDelayTargetSamples = std::min<uint64_t>(delay, mPreDelayLine.buffer.size() - 2);
+        mPreDelayTargetMs = ms;
+      }
+      mPreDelayLine.targetDelay = mPreDelayTargetSamples;
     }
 
     EqSettings& eq = mEq.target;
@@ -149,6 +159,39 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
   // Ducking off and fully recovered: the gain is exactly 1 for the whole sub-block.
   const bool duckIdle = mDuck.amountDb <= 0.0 && mDuck.gainDb == 0.0;
   if (duckIdle && n > 0) DuckGain(mDuck, 0.0); // clears the followers, as every sample would
+  // Settled gains (a glide step no longer moves them) with ducking idle: the
+  // same sums as below with gains that stay put, in loops that run on vectors.
+  const bool gainsSettled = mDryGain + (targetDry - mDryGain) * mMixCoefficient == mDryGain &&
+                            mWetGain + (targetWet - mWetGain) * mMixCoefficient == mWetGain;
+  if (gainsSettled && duckIdle && in0) {
+    MixSettled(in0, in1 ? in1 : in0, out0, out1, n);
+  } else {
+    MixGliding(in0, in1, out0, out1, n, targetDry, targetWet, duckIdle);
+  }
+
+  if (mDisplayFeedEnabled.load(std::memory_order_relaxed))
+    WriteDisplayFifo(mDisplayFifo, wetLeft, wetRight, n);
+}
+
+void Quillmere::MixSettled(const double* in0, const double* in1, double* out0, double* out1,
+                           int n) noexcept {
+  const double* const wetLeft = mWetLeft.data();
+  const double* const wetRight = mWetRight.data();
+  const double dry = mDryGain;
+  const double wet = mWetGain;
+  if (out1) {
+    for (int k = 0; k < n; ++k) out0[k] = wetLeft[k] * wet + in0[k] * dry;
+    for (int k = 0; k < n; ++k) out1[k] = wetRight[k] * wet + in1[k] * dry;
+  } else {
+    for (int k = 0; k < n; ++k)
+      out0[k] = (wetLeft[k] + wetRight[k]) * wet * kMinusThreeDb + in0[k] * dry;
+  }
+}
+
+void Quillmere::MixGliding(const double* in0, const double* in1, double* out0, double* out1, int n,
+                           double targetDry, double targetWet, bool duckIdle) noexcept {
+  double* const wetLeft = mWetLeft.data();
+  double* const wetRight = mWetRight.data();
   for (int k = 0; k < n; ++k) {
     const double x0 = in0 ? in0[k] : 0.0;
     const double x1 = in1 ? in1[k] : x0;
@@ -167,9 +210,6 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
       out0[k] = (wetLeft[k] + wetRight[k]) * mWetGain * kMinusThreeDb + x0 * mDryGain;
     }
   }
-
-  if (mDisplayFeedEnabled.load(std::memory_order_relaxed))
-    WriteDisplayFifo(mDisplayFifo, wetLeft, wetRight, n);
 }
 
 void Quillmere::OnReset() {
@@ -200,6 +240,7 @@ void Quillmere::OnReset() {
     mTempoWatch.lastDenominator = GetTimeSigDenom();
 
     mPreDelayLine.Prepare(fs);
+    mPreDelayTargetMs = std::numeric_limits<double>::quiet_NaN(); // its samples follow the rate
     mEq.Prepare(fs);
     mWidthStage.Prepare(fs);
     PrepareDuckState(mDuck, fs);
