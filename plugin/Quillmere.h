@@ -258,8 +258,7 @@ private:
   void MixGliding(const double* in0, const double* in1, double* out0, double* out1, int n,
                   double targetDry, double targetWet, bool duckIdle) noexcept;
   // The same with both gains settled and ducking idle; in1 is in0 for one input.
-  void MixSettled(const double* in0, const double* in1, double* out0, double* out1,
-                  int n) noexcept;
+  void MixSettled(const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
 
   ReverbEngine mReverbEngine;
   PreDelayLine mPreDelayLine;

@@ -33,7 +33,7 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
   nFrames = std::max(nFrames, 0);
   const int nIn = NChannelsConnected(kInput);
   const int nOut = NChannelsConnected(kOutput);
-  GuardCaptureInput(mOutputGuard, inputs, nIn, nFrames);
+  GuardNoteInput(mOutputGuard, inputs, nIn, outputs, nOut, nFrames);
 
   bool processed = false;
   bool wetBroken = false;
