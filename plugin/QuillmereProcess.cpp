@@ -37,11 +37,12 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
 
   bool processed = false;
   bool wetBroken = false;
-  if (IsOn(GetParam(kParamBypass)) || mMonoInput.empty() || nOut < 1) {
+  // Values through GetParamValue: side by side, a few cache lines for them all.
+  if (GetParamValue(kParamBypass) >= 0.5 || mMonoInput.empty() || nOut < 1) {
     CopyInputToOutput(inputs, nIn, outputs, nOut, nFrames);
   } else {
     // Targets, once per block.
-    const double mix = GetParam(kParamMix)->Value();
+    const double mix = GetParamValue(kParamMix);
     if (!(mix == mTargetsMix)) {
       const double angle = MixAngle(mix);
       mTargetDry = std::cos(angle);
@@ -50,7 +51,7 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     }
     const double targetDry = mTargetDry;
     const double targetWet = mTargetWet;
-    mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
+    mOutputGain.targetDb = std::clamp(GetParamValue(kParamOutput), -kMaxOutputDb, kMaxOutputDb);
     if (mGainsJumpAtFirstBlock && nFrames > 0) {
       mDryGain = targetDry;
       mWetGain = targetWet;
@@ -61,12 +62,13 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     const double tempo = GetTempo();
     const int numerator = GetTimeSigNum();
     const int denominator = GetTimeSigDenom();
-    const bool sync = IsOn(GetParam(kParamSync));
+    const bool sync = GetParamValue(kParamSync) >= 0.5;
     if (TempoWatchStep(mTempoWatch, nFrames, tempo, numerator, denominator) && sync)
       RequestImpulseRebuild(tempo, numerator, denominator);
 
-    const double preDelayMs = sync ? PreDelayNoteMs(GetParam(kParamPreDelayNote)->Int(), tempo)
-                                   : GetParam(kParamPreDelay)->Value();
+    const double preDelayMs =
+        sync ? PreDelayNoteMs(static_cast<int>(GetParamValue(kParamPreDelayNote)), tempo)
+             : GetParamValue(kParamPreDelay);
     if (!mPreDelayLine.buffer.empty()) {
       const double ms =
           std::isfinite(preDelayMs) ? std::clamp(preDelayMs, 0.0, kMaxPreDelayMs) : 0.0;
@@ -80,20 +82,20 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     }
 
     EqSettings& eq = mEq.target;
-    eq.lowFreq = std::clamp(GetParam(kParamLowFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.midFreq = std::clamp(GetParam(kParamMidFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.highFreq = std::clamp(GetParam(kParamHighFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.lowGain = std::clamp(GetParam(kParamLowGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.midGain = std::clamp(GetParam(kParamMidGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.highGain = std::clamp(GetParam(kParamHighGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.midQ = std::clamp(GetParam(kParamMidQ)->Value(), kMinQ, kMaxQ);
+    eq.lowFreq = std::clamp(GetParamValue(kParamLowFreq), kMinFrequency, kMaxFrequency);
+    eq.midFreq = std::clamp(GetParamValue(kParamMidFreq), kMinFrequency, kMaxFrequency);
+    eq.highFreq = std::clamp(GetParamValue(kParamHighFreq), kMinFrequency, kMaxFrequency);
+    eq.lowGain = std::clamp(GetParamValue(kParamLowGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.midGain = std::clamp(GetParamValue(kParamMidGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.highGain = std::clamp(GetParamValue(kParamHighGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.midQ = std::clamp(GetParamValue(kParamMidQ), kMinQ, kMaxQ);
 
-    float width = static_cast<float>(GetParam(kParamWidth)->Value() / 100.0);
+    float width = static_cast<float>(GetParamValue(kParamWidth) / 100.0);
     if (!std::isfinite(width)) width = 0.0f;
     mWidthStage.amount = std::clamp(width, -1.0f, 1.0f);
 
-    mDuck.amountDb = std::clamp(GetParam(kParamDuck)->Value(), 0.0, kMaxDuckDb);
-    SetDuckRelease(mDuck, GetParam(kParamDuckRelease)->Value());
+    mDuck.amountDb = std::clamp(GetParamValue(kParamDuck), 0.0, kMaxDuckDb);
+    SetDuckRelease(mDuck, GetParamValue(kParamDuckRelease));
 
     // Longer blocks than prepared go through in pieces: nothing is lost.
     const int subBlock = static_cast<int>(mMonoInput.size());
