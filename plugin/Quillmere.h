@@ -280,7 +280,6 @@ private:
   // Work buffers of one sub-block, all of the prepared block size; an empty
   // mMonoInput means OnReset has not run and blocks pass through.
   std::vector<double> mMonoInput;
-  std::vector<double> mDelayedInput;
   std::vector<double> mWetLeft;
   std::vector<double> mWetRight;
   int32_t mPreparedBlockSize = 0;

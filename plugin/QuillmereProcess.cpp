@@ -125,7 +125,6 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
                                 int n, double targetDry, double targetWet,
                                 bool& wetBroken) noexcept {
   double* const mono = mMonoInput.data();
-  double* const delayed = mDelayedInput.data();
   double* const wetLeft = mWetLeft.data();
   double* const wetRight = mWetRight.data();
   const double* const in0 = nIn >= 1 ? inputs[0] + offset : nullptr;
@@ -139,12 +138,13 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
     std::fill(mono, mono + n, 0.0);
   }
 
-  mPreDelayLine.Process(mono, delayed, n);
+  // In place: one buffer fewer for the block to pull through the caches.
+  mPreDelayLine.Process(mono, mono, n);
 
   mReverbEngine.mRenderingOffline = GetRenderingOffline();
   for (int done = 0; done < n; done += mPreparedBlockSize) {
     const int chunk = std::min(n - done, mPreparedBlockSize);
-    mReverbEngine.Process(delayed + done, wetLeft + done, wetRight + done, chunk);
+    mReverbEngine.Process(mono + done, wetLeft + done, wetRight + done, chunk);
   }
 
   if (mOutputGuard.enabled && !wetBroken) {
@@ -223,7 +223,7 @@ void Quillmere::OnReset() {
   try {
     mPreparedBlockSize = blockSize;
     mPreparedSampleRate = fs;
-    for (std::vector<double>* buffer : {&mMonoInput, &mDelayedInput, &mWetLeft, &mWetRight})
+    for (std::vector<double>* buffer : {&mMonoInput, &mWetLeft, &mWetRight})
       buffer->assign(static_cast<size_t>(blockSize), 0.0);
 
     GuardSizeCapture(mOutputGuard, blockSize, IPlugProcessor::kMaxChannels);
