@@ -8,16 +8,15 @@
 namespace {
 
 constexpr int kDefaultMaxFft = 512;
-constexpr int kSmallestPartition = ConvolutionEngineDiv::kDirectTaps;
+constexpr int kSmallestPartition = ConvolutionEngineDiv::kDirectTaps / 2;
 
-// With no latency a block's output is due right after its last input sample,
-// so a level of partition P can start no earlier than P. The larger levels start
-// at 2P: their output is then due a partition after their input block, and the
-// stack spreads their work over that time instead of doing it in one step.
+// With no latency a block's output is due right after its last input sample.
+// Every level starts at twice its partition (the direct taps cover the first
+// two of the smallest), so its output is due a partition after its input block
+// and the stack spreads its work over that time instead of doing it in one step.
 std::vector<PartitionLayout> DoublingLayout(int largest, int length) {
-  return StackLayout(kSmallestPartition, kSmallestPartition, largest, 2, length, [](int partition) {
-    return partition > kSmallestPartition ? 2 * partition : partition;
-  });
+  return StackLayout(kSmallestPartition, ConvolutionEngineDiv::kDirectTaps, largest, 2, length,
+                     [](int partition) { return 2 * partition; });
 }
 
 } // namespace
@@ -45,8 +44,9 @@ int ConvolutionEngineDiv::SetImpulse(const ImpulseBuffer* impulse, int maxFftSiz
   for (int c = 0; c < mChannels; ++c)
     std::copy(channels[c], channels[c] + mDirectTaps, mDirect.Data() + c * kDirectTaps);
 
-  mStack.Prepare(channels, mChannels, length, DoublingLayout(largest, length), kSmallestPartition,
-                 true);
+  // The direct taps read a step and the kDirectTaps - 1 samples before it.
+  mStack.Prepare(channels, mChannels, length, DoublingLayout(largest, length),
+                 kSmallestPartition + kDirectTaps, true);
   mQueue.Prepare(knownBlockSize > 0 ? knownBlockSize : kDefaultQueue);
   return length;
 }

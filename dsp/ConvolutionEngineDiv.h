@@ -7,15 +7,15 @@ class ImpulseBuffer;
 
 // Zero-latency convolution of a mono input with an impulse of one or two
 // channels, for chunks of any length down to one sample: after Add of n
-// samples, n output frames are available. The first 128 taps are convolved
+// samples, n output frames are available. The first 256 taps are convolved
 // directly; the rest by FFT partitions that double from 128 samples up to half
-// the largest FFT size, each computed the moment its input block completes.
+// the largest FFT size, each level's work spread over the input after its block.
 //
 // One thread at a time: SetImpulse on the building thread, then Add, Avail, Get
 // and Advance on one processing thread. Only SetImpulse allocates.
 class ConvolutionEngineDiv {
 public:
-  static constexpr int kDirectTaps = 128;
+  static constexpr int kDirectTaps = 256;
   static constexpr int kDefaultQueue = 8192; // frames held when no block size is known
 
   // Convolves with samples [impulseOffset, +maxImpulseSize) of the impulse

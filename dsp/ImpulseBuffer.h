@@ -28,7 +28,7 @@ public:
   }
 
 private:
-  using Channel = std::vector<float, LargeBlockAllocator<float>>;
+  using Channel = LargeVector<float>;
   std::vector<Channel> mChannels;
   int mLength = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 // Large arrays mapped from the system directly and unmapped when freed. The
 // allocator keeps the pages of large freed blocks for later requests (and,
@@ -14,6 +15,10 @@ inline constexpr size_t kLargeBlockFrom = size_t{256} << 10; // bytes
 void* MapLargeBlock(size_t bytes);
 // [building thread]
 void UnmapLargeBlock(void* block, size_t bytes) noexcept;
+// Gives the pages wholly inside [begin, begin + bytes) of a mapped block back to
+// the system; they read as zero afterwards. For parts no thread reads again.
+// [building thread]
+void ReleaseLargeBlockPages(void* begin, size_t bytes) noexcept;
 // Bytes mapped right now over the whole process (heap statistics do not see them). [any thread]
 size_t MappedLargeBlockBytes() noexcept;
 
@@ -40,3 +45,8 @@ struct LargeBlockAllocator {
     return true;
   }
 };
+
+// A vector whose large arrays are mapped blocks: for the arrays of a build, so
+// freeing them neither keeps their pages nor changes the allocator's thresholds.
+template <typename T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;

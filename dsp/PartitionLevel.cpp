@@ -22,7 +22,9 @@ void PartitionLevel::Prepare(const float* const* impulse, int channels, int leng
   mAccumulators.Allocate(mSpectrumStride * std::max(mChannels, 1));
   mOrder.assign(static_cast<size_t>(mCount), nullptr);
   mShifted.assign(static_cast<size_t>(mCount), nullptr);
+  mSilent.assign(static_cast<size_t>(mCount), 1);
   mNewest = 0;
+  mHeard = mHeardEnd = 0;
 
   // The inverse FFT's 1 / N is folded into the impulse spectra.
   const float scale = 1.0f / static_cast<float>(2 * partition);
@@ -45,32 +47,47 @@ void PartitionLevel::Prepare(const float* const* impulse, int channels, int leng
 
 void PartitionLevel::Reset() noexcept {
   mInputSpectra.Clear();
+  std::fill(mSilent.begin(), mSilent.end(), 1);
   mNewest = 0;
+  mHeard = mHeardEnd = 0;
 }
 
-void PartitionLevel::Process(const float* window, float* const* out) noexcept {
-  Begin(window);
+void PartitionLevel::Process(const float* window, bool silent, float* const* out) noexcept {
+  Begin(window, silent);
   Accumulate(0, mPartition);
   Finish(out);
 }
 
-void PartitionLevel::Begin(const float* window) noexcept {
+void PartitionLevel::Begin(const float* window, bool silent) noexcept {
   const int p = mPartition;
-  float* time = mTime.Data();
-  std::memcpy(time, window, sizeof(float) * 2 * p);
-
   mNewest = mNewest + 1 == mCount ? 0 : mNewest + 1;
   float* re = mInputSpectra.Data() + mNewest * mSpectrumStride;
   float* im = re + mImOffset;
-  mFft.Forward(time, re, im);
-  im[0] = re[p];
-  re[p] = 0.0f;
+  const bool wasSilent = mSilent[static_cast<size_t>(mNewest)] != 0;
+  mSilent[static_cast<size_t>(mNewest)] = silent ? 1 : 0;
+  if (silent) {
+    // A silent spectrum inside the heard range is still read, so it must be 0.
+    if (!wasSilent) std::memset(re, 0, sizeof(float) * static_cast<size_t>(mSpectrumStride));
+  } else {
+    float* time = mTime.Data();
+    std::memcpy(time, window, sizeof(float) * 2 * p);
+    mFft.Forward(time, re, im);
+    im[0] = re[p];
+    re[p] = 0.0f;
+  }
 
   int slot = mNewest;
+  mHeard = mCount;
+  mHeardEnd = 0;
   for (int k = 0; k < mCount; ++k) {
     mOrder[static_cast<size_t>(k)] = mInputSpectra.Data() + slot * mSpectrumStride;
+    if (!mSilent[static_cast<size_t>(slot)]) {
+      mHeard = std::min(mHeard, k);
+      mHeardEnd = k + 1;
+    }
     slot = slot == 0 ? mCount - 1 : slot - 1;
   }
+  if (mHeardEnd == 0) mHeard = 0;
 }
 
 void PartitionLevel::BinPointers(int from, const float** impulse, float** acc) noexcept {
@@ -84,34 +101,47 @@ void PartitionLevel::Accumulate(int from, int to) noexcept {
   if (mChannels == 0 || to <= from) return;
   const float* impulse[kMaxChannels] = {};
   float* acc[kMaxChannels] = {};
+  if (mHeardEnd == 0) return; // nothing heard: TransformBack writes silence
   BinPointers(from, impulse, acc);
-  for (int k = 0; k < mCount; ++k)
+  for (int c = 0; c < mChannels; ++c) impulse[c] += mHeard * mSpectrumStride;
+  for (int k = mHeard; k < mHeardEnd; ++k)
     mShifted[static_cast<size_t>(k)] = mOrder[static_cast<size_t>(k)] + from;
-  AccumulateSpectra(mShifted.data(), impulse, mSpectrumStride, mCount, mChannels, to - from,
-                    mImOffset, acc);
+  AccumulateSpectra(mShifted.data() + mHeard, impulse, mSpectrumStride, mHeardEnd - mHeard,
+                    mChannels, to - from, mImOffset, acc);
 }
 
 void PartitionLevel::Finish(float* const* out) noexcept {
-  const int p = mPartition;
   if (mChannels == 0) {
-    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * p);
+    for (int c = 0; c < kMaxChannels; ++c) std::memset(out[c], 0, sizeof(float) * mPartition);
     return;
   }
+  SumBinZero();
+  for (int c = 0; c < mChannels; ++c) TransformBack(c, out[c]);
+}
+
+void PartitionLevel::SumBinZero() noexcept {
+  if (mChannels == 0 || mHeardEnd == 0) return;
   const float* impulse[kMaxChannels] = {};
   float* acc[kMaxChannels] = {};
   BinPointers(0, impulse, acc);
-  AccumulatePackedBinZero(mOrder.data(), impulse, mSpectrumStride, mCount, mChannels, mImOffset,
-                          acc);
+  for (int c = 0; c < mChannels; ++c) impulse[c] += mHeard * mSpectrumStride;
+  AccumulatePackedBinZero(mOrder.data() + mHeard, impulse, mSpectrumStride, mHeardEnd - mHeard,
+                          mChannels, mImOffset, acc);
+}
 
-  float* time = mTime.Data();
-  for (int c = 0; c < mChannels; ++c) {
-    float* accRe = acc[c];
-    float* accIm = accRe + mImOffset;
-    accRe[p] = accIm[0];
-    accIm[0] = 0.0f;
-    accIm[p] = 0.0f;
-    mFft.Inverse(accRe, accIm, time);
-    // Overlap-save: only the second half of the circular result is linear.
-    std::memcpy(out[c], time + p, sizeof(float) * p);
+void PartitionLevel::TransformBack(int channel, float* out) noexcept {
+  const int p = mPartition;
+  if (mHeardEnd == 0) {
+    std::memset(out, 0, sizeof(float) * static_cast<size_t>(p));
+    return;
   }
+  float* accRe = mAccumulators.Data() + channel * mSpectrumStride;
+  float* accIm = accRe + mImOffset;
+  accRe[p] = accIm[0];
+  accIm[0] = 0.0f;
+  accIm[p] = 0.0f;
+  float* time = mTime.Data();
+  mFft.Inverse(accRe, accIm, time);
+  // Overlap-save: only the second half of the circular result is linear.
+  std::memcpy(out, time + p, sizeof(float) * p);
 }

@@ -26,21 +26,29 @@ public:
   // Forgets all input. [owner's thread] no allocation
   void Reset() noexcept;
 
-  // window: the newest 2 x partition input samples, oldest first. out[c]
-  // receives `partition` frames (overwritten). [owner's thread] no allocation
-  void Process(const float* window, float* const* out) noexcept;
+  // window: the newest 2 x partition input samples, oldest first; silent: all
+  // of them are 0 (their spectrum is then not computed, and partitions paired
+  // with silent windows are skipped, which leaves every sum exactly as it was).
+  // out[c] receives `partition` frames (overwritten). [owner's thread] no
+  // allocation
+  void Process(const float* window, bool silent, float* const* out) noexcept;
 
   // Process in stages, for an owner that spreads a level's work over the input
   // that follows: Begin transforms the window, Accumulate sums the bins
   // [from, to) (multiples of kSpectralTile) over all partitions, Finish sums bin 0
-  // and transforms back into out. [owner's thread] no allocation
-  void Begin(const float* window) noexcept;
+  // and transforms back into out. Finish may also be done a channel at a time:
+  // SumBinZero once, then TransformBack for every channel. [owner's thread] no
+  // allocation
+  void Begin(const float* window, bool silent) noexcept;
   void Accumulate(int from, int to) noexcept;
   void Finish(float* const* out) noexcept;
+  void SumBinZero() noexcept;
+  void TransformBack(int channel, float* out) noexcept;
 
   int Partition() const noexcept { return mPartition; }
   int Start() const noexcept { return mStart; }
   int Count() const noexcept { return mCount; }
+  int Channels() const noexcept { return mChannels; }
 
 private:
   // Impulse spectra and accumulators of every channel from bin `from` on.
@@ -60,4 +68,7 @@ private:
   AlignedFloats mTime;                // 2 x partition
   std::vector<const float*> mOrder;   // input spectra, newest first, for one Process
   std::vector<const float*> mShifted; // mOrder moved on to the first bin of an Accumulate
+  std::vector<char> mSilent;          // [slot] its window was all 0 (spectrum left 0)
+  int mHeard = 0;                     // mOrder[mHeard, mHeardEnd): from the first to the last
+  int mHeardEnd = 0;                  // spectrum that is not silent
 };

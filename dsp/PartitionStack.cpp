@@ -31,7 +31,7 @@ void PartitionStack::Prepare(const float* const* impulse, int channels, int leng
   mFuture.Allocate(mFutureStride * std::max(mChannels, 1));
   mBlockStride = largest;
   mBlock.Allocate(mBlockStride * std::max(mChannels, 1));
-  mInputCount = mOutputCount = 0;
+  mInputCount = mOutputCount = mHeardUntil = 0;
 }
 
 void PartitionStack::Reset() noexcept {
@@ -39,7 +39,7 @@ void PartitionStack::Reset() noexcept {
   for (SpreadJob& job : mJobs) job.active = false;
   mHistory.Clear();
   mFuture.Clear();
-  mInputCount = mOutputCount = 0;
+  mInputCount = mOutputCount = mHeardUntil = 0;
 }
 
 void PartitionStack::Push(const float* x, int n) noexcept {
@@ -49,6 +49,12 @@ void PartitionStack::Push(const float* x, int n) noexcept {
     const int64_t at = (mInputCount + i) & mHistoryMask;
     h[at] = x[i];
     h[at + size] = x[i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    if (x[i] != 0.0f) {
+      mHeardUntil = mInputCount + i + 1;
+      break;
+    }
   }
   mInputCount += n;
 }
@@ -66,13 +72,15 @@ void PartitionStack::RunDueLevels() noexcept {
     const int p = level.Partition();
     if (mInputCount % p != 0) continue;
     SpreadJob& job = mJobs[l];
+    // A window of silence adds nothing: a ring-out costs only what it still holds.
+    const bool silent = mInputCount - mHeardUntil >= 2 * p;
     if (job.spread) {
       if (job.active) Finish(level, job); // owners that skipped AdvanceSpreadLevels
-      level.Begin(Window(2 * p));
-      job = {true, true, mInputCount, 0};
+      level.Begin(Window(2 * p), silent);
+      job = {true, true, mInputCount, 0, false, 0};
       continue;
     }
-    level.Process(Window(2 * p), block);
+    level.Process(Window(2 * p), silent, block);
     // Output of the input block ending now belongs `start` samples after its beginning.
     AddToFuture(mInputCount - p + level.Start(), p);
   }
@@ -82,44 +90,64 @@ void PartitionStack::AdvanceSpreadLevels() noexcept {
   if (mChannels == 0) return;
   for (size_t l = 0; l < mLevels.size(); ++l) {
     SpreadJob& job = mJobs[l];
-    if (!job.active) continue;
-    PartitionLevel& level = *mLevels[l];
-    const int p = level.Partition();
-    // Due one partition after it began (the level starts at least 2p in, so its
-    // output lands no earlier); the bins are done in proportion to the input since.
-    const int64_t elapsed = mInputCount - job.begun;
-    if (elapsed >= p) {
-      Finish(level, job);
-      continue;
-    }
-    // p bins over p samples: one bin per input sample, in whole tiles.
-    const int target = static_cast<int>(elapsed / kSpectralTile * kSpectralTile);
-    if (target > job.binsDone) {
-      level.Accumulate(job.binsDone, target);
-      job.binsDone = target;
-    }
+    if (job.active) AdvanceJob(*mLevels[l], job, mInputCount - job.begun);
   }
+}
+
+// A job has one partition of input time: the level starts at least 2p in, so
+// its output lands no earlier than p after it began. The bins are summed over
+// the first half of that time, and the channels are transformed back at 5/8
+// and 6/8 of it, so no small step carries two transforms of one level and the
+// steps where the level begins (a forward transform) carry none.
+void PartitionStack::AdvanceJob(PartitionLevel& level, SpreadJob& job, int64_t elapsed) noexcept {
+  const int p = level.Partition();
+  if (elapsed >= p) {
+    Finish(level, job);
+    return;
+  }
+  const int target =
+      static_cast<int>(std::min<int64_t>(p, 2 * elapsed) / kSpectralTile * kSpectralTile);
+  if (target > job.binsDone) {
+    level.Accumulate(job.binsDone, target);
+    job.binsDone = target;
+  }
+  if (job.binsDone < p) return;
+  if (!job.binZeroDone) {
+    level.SumBinZero();
+    job.binZeroDone = true;
+  }
+  while (job.channelsDone < mChannels && elapsed >= p / 2 + (job.channelsDone + 1) * p / 8) {
+    float* block = mBlock.Data() + job.channelsDone * mBlockStride;
+    level.TransformBack(job.channelsDone, block);
+    AddChannelToFuture(job.channelsDone, job.begun - p + level.Start(), p);
+    ++job.channelsDone;
+  }
+  if (job.channelsDone == mChannels) job.active = false;
 }
 
 void PartitionStack::Finish(PartitionLevel& level, SpreadJob& job) noexcept {
   const int p = level.Partition();
   level.Accumulate(job.binsDone, p);
-  float* block[kMaxChannels] = {};
-  for (int c = 0; c < mChannels; ++c) block[c] = mBlock.Data() + c * mBlockStride;
-  level.Finish(block);
-  AddToFuture(job.begun - p + level.Start(), p);
+  if (!job.binZeroDone) level.SumBinZero();
+  for (int c = job.channelsDone; c < mChannels; ++c) {
+    float* block = mBlock.Data() + c * mBlockStride;
+    level.TransformBack(c, block);
+    AddChannelToFuture(c, job.begun - p + level.Start(), p);
+  }
   job.active = false;
 }
 
 void PartitionStack::AddToFuture(int64_t at, int partition) noexcept {
-  for (int c = 0; c < mChannels; ++c) {
-    float* future = mFuture.Data() + c * mFutureStride;
-    const float* b = mBlock.Data() + c * mBlockStride;
-    const int64_t first = at & mFutureMask;
-    const int64_t run = std::min<int64_t>(partition, mFutureMask + 1 - first);
-    for (int64_t i = 0; i < run; ++i) future[first + i] += b[i];
-    for (int64_t i = run; i < partition; ++i) future[i - run] += b[i];
-  }
+  for (int c = 0; c < mChannels; ++c) AddChannelToFuture(c, at, partition);
+}
+
+void PartitionStack::AddChannelToFuture(int channel, int64_t at, int partition) noexcept {
+  float* future = mFuture.Data() + channel * mFutureStride;
+  const float* b = mBlock.Data() + channel * mBlockStride;
+  const int64_t first = at & mFutureMask;
+  const int64_t run = std::min<int64_t>(partition, mFutureMask + 1 - first);
+  for (int64_t i = 0; i < run; ++i) future[first + i] += b[i];
+  for (int64_t i = run; i < partition; ++i) future[i - run] += b[i];
 }
 
 void PartitionStack::TakeOutput(float* const* out, int outChannels, int n) noexcept {

@@ -46,14 +46,19 @@ public:
   bool Empty() const noexcept { return mLevels.empty(); }
 
 private:
-  // A spread level's job in flight: begun at input count `begun`, bins done.
+  // A spread level's job in flight: begun at input count `begun`, bins and
+  // channels transformed back so far.
   struct SpreadJob {
     bool spread = false;
     bool active = false;
     int64_t begun = 0;
     int binsDone = 0;
+    bool binZeroDone = false;
+    int channelsDone = 0;
   };
   void AddToFuture(int64_t at, int partition) noexcept;
+  void AddChannelToFuture(int channel, int64_t at, int partition) noexcept;
+  void AdvanceJob(PartitionLevel& level, SpreadJob& job, int64_t elapsed) noexcept;
   void Finish(PartitionLevel& level, SpreadJob& job) noexcept;
 
   std::vector<std::unique_ptr<PartitionLevel>> mLevels;
@@ -68,4 +73,5 @@ private:
   long mBlockStride = 0;
   int64_t mInputCount = 0;
   int64_t mOutputCount = 0;
+  int64_t mHeardUntil = 0; // input count just after the newest sample that is not 0
 };

@@ -83,6 +83,22 @@ void AccumulateDirect(const float* x, const float* const* h, int channels, int t
                       float* const* y, int n) noexcept {
   typedef float Vec8u __attribute__((vector_size(32), aligned(4), may_alias));
   int i = 0;
+  // Thirty-two outputs at a time: eight independent sums keep the multipliers
+  // busy, and each output is still summed tap by tap in the same order.
+  for (; i + 32 <= n; i += 32) {
+    Vec8u sum[2][4] = {};
+    for (int j = 0; j < taps; ++j) {
+      const Vec8u v[4] = {*reinterpret_cast<const Vec8u*>(x + i - j),
+                          *reinterpret_cast<const Vec8u*>(x + i + 8 - j),
+                          *reinterpret_cast<const Vec8u*>(x + i + 16 - j),
+                          *reinterpret_cast<const Vec8u*>(x + i + 24 - j)};
+      for (int q = 0; q < 4; ++q) sum[0][q] += h[0][j] * v[q];
+      if (channels > 1)
+        for (int q = 0; q < 4; ++q) sum[1][q] += h[1][j] * v[q];
+    }
+    for (int c = 0; c < channels; ++c)
+      for (int q = 0; q < 4; ++q) *reinterpret_cast<Vec8u*>(y[c] + i + 8 * q) += sum[c][q];
+  }
   // Eight outputs at a time: each input load serves every tap's pair of channels.
   for (; i + 8 <= n; i += 8) {
     Vec8u sum0 = {}, sum1 = {};

@@ -25,12 +25,11 @@ void SplitFft::Plan(int size) {
   MakeFftwPlannerThreadSafe();
   Destroy();
   const int bins = size / 2 + 1;
-  AlignedFloats time(size), re(bins), im(bins);
-  fftw_iodim dim{size, 1, 1};
-  mForward = fftwf_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, time.Data(), re.Data(), im.Data(),
-                                           FFTW_ESTIMATE);
-  mInverse = fftwf_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re.Data(), im.Data(), time.Data(),
-                                           FFTW_ESTIMATE);
+  AlignedFloats time(size);
+  mInterleaved.Allocate(2L * bins);
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(mInterleaved.Data());
+  mForward = fftwf_plan_dft_r2c_1d(size, time.Data(), spectrum, FFTW_ESTIMATE);
+  mInverse = fftwf_plan_dft_c2r_1d(size, spectrum, time.Data(), FFTW_ESTIMATE);
   if (!mForward || !mInverse) {
     Destroy();
     throw std::bad_alloc();
@@ -39,9 +38,21 @@ void SplitFft::Plan(int size) {
 }
 
 void SplitFft::Forward(float* time, float* re, float* im) const noexcept {
-  fftwf_execute_split_dft_r2c(mForward, time, re, im);
+  float* spectrum = mInterleaved.Data();
+  fftwf_execute_dft_r2c(mForward, time, reinterpret_cast<fftwf_complex*>(spectrum));
+  const int bins = mSize / 2 + 1;
+  for (int k = 0; k < bins; ++k) {
+    re[k] = spectrum[2 * k];
+    im[k] = spectrum[2 * k + 1];
+  }
 }
 
 void SplitFft::Inverse(float* re, float* im, float* time) const noexcept {
-  fftwf_execute_split_dft_c2r(mInverse, re, im, time);
+  float* spectrum = mInterleaved.Data();
+  const int bins = mSize / 2 + 1;
+  for (int k = 0; k < bins; ++k) {
+    spectrum[2 * k] = re[k];
+    spectrum[2 * k + 1] = im[k];
+  }
+  fftwf_execute_dft_c2r(mInverse, reinterpret_cast<fftwf_complex*>(spectrum), time);
 }

@@ -315,7 +315,7 @@ StereoImpulse SynthesizeFdnImpulse(const ModelRow& row, double sampleRate, int32
 
   size_t total = 0;
   for (int32_t d : delays) total += static_cast<size_t>(d);
-  std::vector<double> storage(total, 0.0);
+  LargeVector<double> storage(total, 0.0);
   std::array<double*, kFdnLineCount> lineStart;
   std::array<size_t, kFdnLineCount> position{};
   for (int j = 0, start = 0; j < kFdnLineCount; start += delays[j], ++j)

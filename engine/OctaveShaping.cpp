@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,13 +27,13 @@ public:
     mRest[1] = std::move(raw.right);
     for (int c = 0; c < 2; ++c) {
       mRest[c].resize(n);
-      mBand[c] = std::make_unique_for_overwrite<double[]>(n); // every frame is written first
+      mBand[c].resize(n);
     }
   }
 
   void Split(const OctaveCrossovers& crossovers, int usable) {
     const std::array<double*, 2> rest = {mRest[0].data(), mRest[1].data()};
-    const std::array<double*, 2> band = {mBand[0].get(), mBand[1].get()};
+    const std::array<double*, 2> band = {mBand[0].data(), mBand[1].data()};
     for (int k = 0; k < usable; ++k) {
       const FourLaneFilter filter = FourLaneFilter::ForCrossover(crossovers, k);
       if (k == 0) {
@@ -88,7 +87,7 @@ private:
     const BandWeight& w = mWeights[std::clamp(j, 0, kOctaveBandCount - 1)];
     BandAccumulation a{};
     for (int c = 0; c < 2; ++c) {
-      a.band[c] = fromRest ? mRest[c].data() : mBand[c].get();
+      a.band[c] = fromRest ? mRest[c].data() : mBand[c].data();
       a.gain[c] = w.amplitude;
     }
     a.out[0] = mOut.left.data() + mOffset;
@@ -97,7 +96,7 @@ private:
     return a;
   }
 
-  static void Normalise(std::vector<double>& channel, double sumOfSquares, double level) {
+  static void Normalise(LargeVector<double>& channel, double sumOfSquares, double level) {
     if (!(sumOfSquares > 0.0)) return; // a silent channel stays silent
     const double scale = level / std::sqrt(sumOfSquares);
     for (double& v : channel) v *= scale;
@@ -107,8 +106,8 @@ private:
   size_t mOffset;
   const std::array<BandWeight, kOctaveBandCount>& mWeights;
   StereoImpulse& mOut;
-  std::vector<double> mRest[2];
-  std::unique_ptr<double[]> mBand[2];
+  LargeVector<double> mRest[2];
+  LargeVector<double> mBand[2];
 };
 
 } // namespace

@@ -38,7 +38,7 @@ ReverbEngine::ReverbEngine() = default;
 ReverbEngine::~ReverbEngine() {
   StopImpulseBuilder();
   // The history is the one large array left; with it gone the pages can go back too.
-  std::vector<float>().swap(mHistory);
+  LargeVector<float>().swap(mHistory);
   ReturnFreedMemory();
 }
 
@@ -123,7 +123,9 @@ void ReverbEngine::StopImpulseBuilder() {
   ReturnFreedMemory();
 }
 
-void ReverbEngine::FreeSlot(ImpulseSlot* slot) {
+void ReverbEngine::FreeSlot(ImpulseSlot* slot) noexcept {
+  if (!slot) return;
+  mCarries.Drop(slot->carry);
   // The convolver's destructor stops and joins its tail worker.
   delete slot;
 }
@@ -148,6 +150,7 @@ void ReverbEngine::DrainRetiredSlots() {
     freed = true;
     overflow = next;
   }
+  if (mCarries.Sweep()) freed = true;
   if (freed) ReturnFreedMemory();
 }
 
@@ -210,22 +213,25 @@ ImpulseSlot* ReverbEngine::BuildImpulseSlot(int32_t row, double decay, bool cont
   slot->length = buffer.GetLength();
   // The carry first: its working memory is gone before the convolver's spectra
   // are made, which keeps the peak of a Decay change down.
+  std::unique_ptr<HistoryCarry> carry;
   if (continuation) {
+    carry = std::make_unique<HistoryCarry>();
     const uint64_t end = mWritePosition.load(std::memory_order_acquire);
-    ComputeHistoryCarry(buffer, end, slot->length, slot->carryLeft, slot->carryRight);
+    ComputeHistoryCarry(buffer, end, slot->length, carry->left, carry->right);
     slot->startPosition = slot->position = end;
   }
   slot->convolver.SetImpulse(buffer, kTailBlockLength, kHeadMaxFft, mBlockSize, mWaitForTail);
+  if (carry) slot->carry = mCarries.Keep(std::move(carry));
   return slot.release();
 }
 
 void ReverbEngine::ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition,
-                                       int32_t length, std::vector<float>& carryLeft,
-                                       std::vector<float>& carryRight) {
+                                       int32_t length, LargeVector<float>& carryLeft,
+                                       LargeVector<float>& carryRight) {
   // The contribution of the last L recorded samples before endPosition to the output
   // from endPosition on: frames L .. 2L-1 of their convolution with the impulse.
   const auto L = static_cast<uint64_t>(length);
-  std::vector<float> recorded(L, 0.0f);
+  LargeVector<float> recorded(L, 0.0f);
   for (uint64_t i = 0; i < L; ++i) {
     if (endPosition + i >= L) recorded[i] = mHistory[(endPosition - L + i) & mHistoryMask];
   }
@@ -281,18 +287,27 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
   const uint64_t offset = slot.position - slot.startPosition;
   slot.position += static_cast<uint64_t>(n);
 
-  const uint64_t carryLength = slot.carryLeft.size();
+  HistoryCarry* carry = slot.carry;
+  const uint64_t carryLength = carry ? carry->Length() : 0;
   for (int32_t k = 0; k < n; ++k) {
     const double g = k < ramp ? g0 + (k + 1) * (g1 - g0) / ramp : g1;
     double left = mRenderLeft[static_cast<size_t>(k)];
     double right = mRenderRight[static_cast<size_t>(k)];
     const uint64_t carryIndex = offset + static_cast<uint64_t>(k);
     if (carryIndex < carryLength) {
-      left += slot.carryLeft[carryIndex];
-      right += slot.carryRight[carryIndex];
+      left += carry->left[carryIndex];
+      right += carry->right[carryIndex];
     }
     outLeft[k] += left * g;
     outRight[k] += right * g;
+  }
+  if (carry) {
+    // What is read goes back to the system at the builder's next wake-up; all of it
+    // read, the slot lets the carry go and the builder frees it.
+    const uint64_t read = std::min(offset + static_cast<uint64_t>(n), carryLength);
+    if (read == carryLength) slot.carry = nullptr;
+    carry->read.store(read, std::memory_order_release);
+    if (read == carryLength) mBuilderSemaphore.release();
   }
 }
 
@@ -378,7 +393,7 @@ void ReverbEngine::TakePending(ImpulseSlot* slot, uint64_t blockStart, double* o
     Retire(mPriming);
     mPriming = nullptr;
   }
-  const bool carry = !slot->carryLeft.empty();
+  const bool carry = slot->carry != nullptr;
   if (blockStart == 0 && (!carry || slot->startPosition == 0)) {
     // Nothing has sounded since Prepare: the slot simply is the first one, as if
     // Prepare had built it (a state restored into a prepared instance).

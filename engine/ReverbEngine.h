@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/LargeBlocks.h"
 #include "dsp/SpanConvolver.h"
+#include "engine/HistoryCarries.h"
 #include "engine/ThreadedConvolver.h"
 
 class ImpulseBuffer;
@@ -22,10 +24,10 @@ struct ImpulseSlot {
   double decay = 1.0;
   int32_t length = 0;
   ThreadedConvolver convolver;
-  // Response of the new impulse to the input before it started; empty unless the
-  // slot continues the previous one (same row, new decay).
-  std::vector<float> carryLeft;
-  std::vector<float> carryRight;
+  // Response of the new impulse to the input before it started, kept by the
+  // builder; none unless the slot continues the previous one (same row, new
+  // decay), and none again once the audio thread has added all of it.
+  HistoryCarry* carry = nullptr;
   uint64_t startPosition = 0;
   uint64_t position = 0;
   // Second hand-back path for a slot retired while the ring is full.
@@ -71,6 +73,8 @@ public:
   // [any thread] Introspection for tests and the display.
   uint64_t GetWritePosition() const { return mWritePosition.load(std::memory_order_acquire); }
   int32_t GetCrossfadeLength() const { return mCrossfadeLength; }
+  // Samples the input history holds (0 before the first Prepare).
+  size_t GetHistorySize() const { return mHistory.size(); }
   // [audio thread] How many slots sound right now (current, outgoing).
   int CountSoundingSlots() const noexcept { return (mCurrent ? 1 : 0) + (mOutgoing ? 1 : 0); }
   bool HasPrimingSlot() const noexcept { return mPriming != nullptr; }
@@ -107,7 +111,7 @@ private:
   void ImpulseBuilderThreadProc();
   ImpulseSlot* BuildImpulseSlot(int32_t row, double decay, bool continuation);
   void ComputeHistoryCarry(const ImpulseBuffer& impulse, uint64_t endPosition, int32_t length,
-                           std::vector<float>& carryLeft, std::vector<float>& carryRight);
+                           LargeVector<float>& carryLeft, LargeVector<float>& carryRight);
   bool PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget) noexcept;
   void RenderSlot(ImpulseSlot& slot, const float* source, double* outLeft, double* outRight,
                   int32_t n, double g0, double g1, int32_t ramp) noexcept;
@@ -119,7 +123,7 @@ private:
   ImpulseSlot* WaitForRequestedBuild() noexcept;
   void AnswerRequests(uint64_t serial) noexcept;
   void DrainRetiredSlots();
-  static void FreeSlot(ImpulseSlot* slot);
+  void FreeSlot(ImpulseSlot* slot) noexcept;
   static uint64_t PackRequest(int32_t row, float decay) noexcept;
 
   double mSampleRate = 48000.0;
@@ -146,7 +150,7 @@ private:
 
   // Every input sample ever recorded, at position & mHistoryMask. Written by the
   // audio thread, read by the builder for a continuation's carry.
-  std::vector<float> mHistory;
+  LargeVector<float> mHistory;
   uint64_t mHistoryMask = 0;
   std::atomic<uint64_t> mWritePosition{0};
 
@@ -179,8 +183,10 @@ private:
   std::thread mBuilderThread;
   std::atomic<bool> mBuilderStop{false};
 
-  // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans.
+  // Builder side (or Prepare's thread while no builder runs): the carry's FFT plans
+  // and the carries slots may still read.
   SpanConvolver mCarryConvolver;
+  HistoryCarries mCarries;
 
   // Written by the builder, read by any thread.
   std::atomic<uint32_t> mFailedBuilds{0};

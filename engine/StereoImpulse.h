@@ -1,10 +1,10 @@
 #pragma once
-#include <vector>
+#include "dsp/LargeBlocks.h"
 
 // A stereo impulse response in doubles: raw from the delay network, then shaped.
-// A plain value owned by whoever asked for it.
+// A plain value owned by whoever asked for it. Its channels are mapped blocks.
 struct StereoImpulse {
   double sampleRate = 0.0;
-  std::vector<double> left;
-  std::vector<double> right; // same length as left
+  LargeVector<double> left;
+  LargeVector<double> right; // same length as left
 };

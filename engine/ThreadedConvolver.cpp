@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "dsp/ImpulseBuffer.h"
@@ -27,6 +28,13 @@ void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer
   for (int c = 0; c < source.GetNumChannels(); ++c)
     std::copy(source.GetSamples(c) + from, source.GetSamples(c) + from + count,
               target.GetSamples(c));
+}
+
+// The clock sem_clockwait's CLOCK_MONOTONIC counts.
+int64_t SteadyNanoseconds() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 } // namespace
@@ -86,6 +94,11 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
                               2 * static_cast<uint64_t>(std::max(blockLength, kMinRingBlock))));
   mInputRing.Reset(PowerOfTwoAtLeast(std::max<uint64_t>(need, 1)));
   mBroken = false;
+  // Without a sample rate the worker cannot time itself and is always woken.
+  mBlockNanoseconds = rate > 0.0 ? static_cast<int64_t>(1e9 * mBlockLength / rate) : 0;
+  mWakeMargin = mBlockNanoseconds / 8;
+  mWorkerWakeAt.store(0, std::memory_order_relaxed);
+  mLastBlockAt.store(0, std::memory_order_relaxed);
 
   if (mHasTail) {
     mOutputRing.Reset(PowerOfTwoAtLeast(2 * (static_cast<uint64_t>(mHeadLength) + need)));
@@ -156,9 +169,9 @@ void ThreadedConvolver::ProcessPiece(const float* input, float* outLeft, float* 
     mInputRing.Write(input, static_cast<uint64_t>(n));
 
   mSamplesSinceSignal += n;
-  while (mSamplesSinceSignal >= mBlockLength) {
-    mSamplesSinceSignal -= mBlockLength;
-    sem_post(&mWorkerSemaphore);
+  if (mSamplesSinceSignal >= mBlockLength) {
+    mSamplesSinceSignal %= mBlockLength;
+    WakeWorkerForBlock();
   }
 
   DiscardArrivedOwedFrames();
@@ -178,6 +191,7 @@ void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
   // the chunk is not dropped for them.
   const auto missing = [&] { return mOwedFrames > 0 || mOutputRing.Held() / 2 < frames; };
   if (!missing()) return;
+  sem_post(&mWorkerSemaphore); // the worker's timer may end after the deadline
   if (mWaitForTail || mRenderingOffline) {
     while (missing()) {
       std::this_thread::yield();
@@ -193,14 +207,65 @@ void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
   }
 }
 
+void ThreadedConvolver::WakeWorkerForBlock() noexcept {
+  if (mWaitForTail || mRenderingOffline) {
+    sem_post(&mWorkerSemaphore);
+    return;
+  }
+  const int64_t now = SteadyNanoseconds();
+  mLastBlockAt.store(now, std::memory_order_relaxed);
+  // Pairs with the worker's fence: either it sees the input just written, or
+  // this thread sees the timer it set before looking.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const int64_t wakeAt = mWorkerWakeAt.load(std::memory_order_relaxed);
+  if (wakeAt == kNoTimer || now < wakeAt - mWakeMargin) sem_post(&mWorkerSemaphore);
+}
+
+void ThreadedConvolver::SleepUntilBlockDue(uint64_t inputSeen) noexcept {
+  const uint64_t block = static_cast<uint64_t>(mBlockLength);
+  // No input during a whole timed sleep: the host has stopped calling, so the
+  // worker sleeps until it is released.
+  const bool idle = mBlockNanoseconds <= 0 || inputSeen == mLastInputSeen;
+  mLastInputSeen = inputSeen;
+  int64_t wakeAt = kNoTimer;
+  if (!idle) {
+    // Just after the next block is due in real time, counted from when the
+    // last one completed (not from this wake-up, which would drift later).
+    const int64_t now = SteadyNanoseconds();
+    const int64_t lastBlockAt = mLastBlockAt.load(std::memory_order_relaxed);
+    const int64_t late = mBlockNanoseconds / 32;
+    wakeAt = lastBlockAt > 0 ? lastBlockAt + mBlockNanoseconds + late : now + mBlockNanoseconds;
+    wakeAt = std::max(wakeAt, now + late);
+  }
+  mWorkerWakeAt.store(wakeAt, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (mInputRing.Held() >= block || mWorkerStop.load(std::memory_order_acquire)) {
+    mWorkerWakeAt.store(0, std::memory_order_relaxed);
+    return;
+  }
+  if (idle) {
+    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {}
+  } else {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(wakeAt / 1000000000);
+    until.tv_nsec = static_cast<long>(wakeAt % 1000000000);
+    (void)sem_clockwait(&mWorkerSemaphore, CLOCK_MONOTONIC, &until);
+  }
+  mWorkerWakeAt.store(0, std::memory_order_relaxed);
+  // Releases that piled up while it slept are answered by this one wake-up.
+  while (sem_trywait(&mWorkerSemaphore) == 0) {}
+}
+
 void ThreadedConvolver::TailWorkerThreadProc() noexcept {
   RaiseNormalPriority();
   FlushDenormalsOnThisThread();
 
   const uint64_t block = static_cast<uint64_t>(mBlockLength);
   bool followed = false;
+  uint64_t blocksDone = 0;
+  mLastInputSeen = UINT64_MAX;
   for (;;) {
-    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {}
+    SleepUntilBlockDue(blocksDone * block + mInputRing.Held());
     if (mWorkerStop.load(std::memory_order_acquire)) return;
     if (!followed) {
       // Refused (no privilege, or a host audio thread of the normal class), the
@@ -213,6 +278,7 @@ void ThreadedConvolver::TailWorkerThreadProc() noexcept {
       if (mWorkerStop.load(std::memory_order_acquire)) return;
       if (mBlockHook) mBlockHook(mBlockHookContext);
       mInputRing.Read(mWorkerInput.data(), block);
+      ++blocksDone;
       const float* channels[2] = {mWorkerInput.data(), mWorkerInput.data()};
       mTail.Add(channels, mBlockLength, 2);
       if (mTail.Avail(mBlockLength) < mBlockLength) continue;

@@ -84,6 +84,8 @@ private:
   void NoteAudioThreadPriority() noexcept;
   void ProcessPiece(const float* input, float* outLeft, float* outRight, int n) noexcept;
   void WaitForTail(uint64_t frames) noexcept;
+  void WakeWorkerForBlock() noexcept;
+  void SleepUntilBlockDue(uint64_t inputSeen) noexcept;
   void StopWorker() noexcept;
   void TailWorkerThreadProc() noexcept;
 
@@ -102,7 +104,22 @@ private:
   SpscRing mOutputRing;             // worker -> audio thread: interleaved tail frames
   std::vector<float> mWorkerInput;  // worker scratch, B
   std::vector<float> mWorkerOutput; // worker scratch, 2 x B
-  sem_t mWorkerSemaphore;           // released by the audio thread once per B samples and by stop
+  // Released by stop, and by the audio thread only when the worker's own timer
+  // would wake it too late: offline, while the audio thread waits, when input
+  // comes faster than real time, or while the worker sleeps without a timer.
+  // A release wakes another CPU, which costs the audio thread far more than
+  // the worker's timer.
+  sem_t mWorkerSemaphore;
+  // When the worker's timer ends, steady-clock nanoseconds; kNoTimer while it
+  // sleeps without one. Past while it works. [worker writes, audio thread reads]
+  std::atomic<int64_t> mWorkerWakeAt{0};
+  // When the audio thread last completed a block in real time. [audio thread
+  // writes, worker reads]
+  std::atomic<int64_t> mLastBlockAt{0};
+  static constexpr int64_t kNoTimer = INT64_MAX;
+  int64_t mBlockNanoseconds = 0; // B at the impulse's sample rate
+  int64_t mWakeMargin = 0;       // a timer ending this soon after a block completes is in time
+  uint64_t mLastInputSeen = 0;   // worker: input count when it last went to sleep
   std::thread mWorkerThread;
   std::atomic<bool> mWorkerStop{false}; // written by the stopping thread, read by the worker
   // The audio thread's real-time priority (0: none) once its first Process has
@@ -114,4 +131,5 @@ private:
   void* mBlockHookContext = nullptr;
 
   static_assert(std::atomic<bool>::is_always_lock_free);
+  static_assert(std::atomic<int64_t>::is_always_lock_free);
 };

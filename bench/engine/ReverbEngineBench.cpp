@@ -17,7 +17,7 @@
 class ReverbEngineTestAccess {
 public:
   static double CarrySeconds(ReverbEngine& engine, const ImpulseBuffer& impulse) {
-    std::vector<float> left, right;
+    LargeVector<float> left, right;
     const auto start = std::chrono::steady_clock::now();
     engine.ComputeHistoryCarry(impulse, engine.GetWritePosition(), impulse.GetLength(), left,
                                right);
@@ -102,6 +102,31 @@ double SteadyCpu(int row, float decay, double seconds) {
   return (ProcessCpuSeconds() - start) / seconds;
 }
 
+// CPU over the seconds after a Model change from the longest response took
+// over, while the old slot rings out on silence beside the new one.
+double RingOutCpu(int fromRow, float fromDecay, int toRow, double seconds) {
+  ReverbEngine engine;
+  engine.Prepare(kRate, kBlock, fromRow, fromDecay, false);
+  const long warmUp = static_cast<long>(0.5 * kRate / kBlock);
+  const long measured = static_cast<long>(seconds * kRate / kBlock);
+  const ImpulseSlot* before = nullptr;
+  long swapBlock = -1;
+  double start = 0.0;
+  Feed(engine, [&](long block) {
+    if (block == warmUp) {
+      before = engine.GetCurrentSlot();
+      engine.Request(toRow, 1.0f);
+    }
+    if (block > warmUp && swapBlock < 0 && engine.GetCurrentSlot() != before) {
+      swapBlock = block;
+      start = ProcessCpuSeconds();
+    }
+    return swapBlock < 0 ? block < warmUp + static_cast<long>(30 * kRate / kBlock)
+                         : block < swapBlock + measured;
+  });
+  return swapBlock < 0 ? -1.0 : (ProcessCpuSeconds() - start) / seconds;
+}
+
 } // namespace
 
 int main() {
@@ -140,6 +165,9 @@ int main() {
   std::printf("%-44s %10.2f %%\n", "row 4 (Hall) at 1.0", 100.0 * SteadyCpu(4, 1.0f, 3.0));
   std::printf("%-44s %10.2f %%\n", "row 2 at its upper bound (longest)",
               100.0 * SteadyCpu(longest, longestDecay, 3.0));
+  std::printf("%-44s %10.2f %%\n", "row 8 (Room) at 1.0", 100.0 * SteadyCpu(8, 1.0f, 3.0));
+  std::printf("%-44s %10.2f %%\n", "longest -> row 8, the 10 s after the change",
+              100.0 * RingOutCpu(longest, longestDecay, 8, 10.0));
 
   ReverbEngine engine;
   engine.Prepare(kRate, kBlock, 4, 1.0f, false);

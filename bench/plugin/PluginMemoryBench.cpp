@@ -94,9 +94,15 @@ private:
 };
 
 void Print(const char* response, const char* stage, const Memory& m, const Memory& base) {
-  std::printf("| %-24s | %-34s | %8.1f | %9.1f | %8.1f |\n", response, stage,
+  std::printf("| %-24s | %-37s | %8.1f | %9.1f | %8.1f |\n", response, stage,
               m.resident - base.resident, m.anonymous - base.anonymous, m.live - base.live);
   std::fflush(stdout);
+}
+
+// Length of the sounding response. [the rig's thread]
+double CurrentSlotSeconds(qmbench::PluginRig& rig) {
+  const ImpulseSlot* slot = rig.Plug().GetReverbEngine().GetCurrentSlot();
+  return slot ? slot->length / kRate : 0.0;
 }
 
 // Runs `fn` under a sampler and returns the peaks.
@@ -116,12 +122,18 @@ void Scenario(const qmbench::Response& response, const qmbench::Response& other)
   Print(response.name, "activating (peak)", activating, base);
   rig->Play(1.0);
   Print(response.name, "activated, idle after 1 s", Now(), base);
+  // A slot's input spectra fill as input arrives: a whole length on, idle is steady.
+  rig->Play(CurrentSlotSeconds(*rig));
+  Print(response.name, "activated, idle, its length played", Now(), base);
   const Memory decay = During([&] {
     if (!rig->ChangeDecay(response.changedDecay)) std::printf("Decay change timed out\n");
   });
   Print(response.name, "Decay change (peak)", decay, base);
   rig->Play(1.0);
   Print(response.name, "after the Decay change, 1 s", Now(), base);
+  // The new slot's carry is added for the slot's length from where it started.
+  rig->Play(std::max(CurrentSlotSeconds(*rig) - 1.0, 0.0) + 0.5);
+  Print(response.name, "after the Decay change, carry used up", Now(), base);
   const Memory model = During([&] {
     if (!rig->ChangeModel(other)) std::printf("Model change timed out\n");
     rig->Play(2.0); // the old model rings out meanwhile
@@ -141,10 +153,10 @@ int main() {
       "file; live: heap bytes in use, "
       "mallinfo2)\n\n",
       kRate, kBlock);
-  std::printf("| %-24s | %-34s | %8s | %9s | %8s |\n", "response", "stage", "resident", "anonymous",
+  std::printf("| %-24s | %-37s | %8s | %9s | %8s |\n", "response", "stage", "resident", "anonymous",
               "live");
   std::printf(
-      "|--------------------------|------------------------------------|----------|------"
+      "|--------------------------|---------------------------------------|----------|------"
       "-----|----------|\n");
   const qmbench::Response& longest = qmbench::kResponses[0];
   const qmbench::Response& hall = qmbench::kResponses[1];

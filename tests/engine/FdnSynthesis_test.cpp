@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -300,7 +301,7 @@ TEST(FdnSynthesis, MixingOrderTwelveMixesInBlocksOfEight) {
   EXPECT_EQ(a.right, b.right);
 }
 
-double Energy(const std::vector<double>& v, size_t from, size_t to) {
+double Energy(std::span<const double> v, size_t from, size_t to) {
   double s = 0.0;
   for (size_t i = from; i < to; ++i) s += v[i] * v[i];
   return s;

@@ -41,9 +41,9 @@ protected:
       for (int m = 0; m < 2; ++m) {
         const StereoImpulse response = FinishedResponse(r, m + 1.0);
         for (int j = kFirstBand; j <= kLastBand; ++j)
-          (*sDecays)[r].measured[m][j] =
-              reference::BandDecaySeconds(response.left, kOctaveCentresHz[j], kFs);
-        for (const std::vector<double>* channel : {&response.left, &response.right}) {
+          (*sDecays)[r].measured[m][j] = reference::BandDecaySeconds(
+              {response.left.begin(), response.left.end()}, kOctaveCentresHz[j], kFs);
+        for (const auto* channel : {&response.left, &response.right}) {
           double s = 0.0;
           for (double v : *channel) s += v * v;
           sEnergies->push_back(s);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST(SplitOctaveBands, EmptyAndSingleFrameChannels) {
   SplitOctaveBands(MakeOctaveCrossovers(48000.0), {}, bands);
   for (const auto& b : bands) EXPECT_TRUE(b.empty());
   SplitOctaveBands(MakeOctaveCrossovers(48000.0), {0.5}, bands);
-  const auto expected = reference::Split({0.5}, 48000.0);
+  const auto expected = reference::Split(std::vector<double>{0.5}, 48000.0);
   for (int k = 0; k < kOctaveBandCount; ++k) {
     ASSERT_EQ(bands[k].size(), 1u);
     EXPECT_EQ(bands[k][0], expected[k][0]) << k;
@@ -217,7 +218,7 @@ TEST(PreDelayOffset, RoundsTheBuiltInPreDelay) {
 
 // ---- The finished response ----
 
-double Energy(const std::vector<double>& v) {
+double Energy(std::span<const double> v) {
   double s = 0.0;
   for (double x : v) s += x * x;
   return s;

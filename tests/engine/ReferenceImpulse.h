@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "engine/FdnSynthesis.h"
@@ -97,10 +98,10 @@ inline void ZeroPhase(std::vector<double>& x, double f, double fs, bool high) {
   FilterPassAndReverse(x, f, fs, high);
 }
 
-inline std::array<std::vector<double>, 9> Split(const std::vector<double>& channel, double fs) {
+inline std::array<std::vector<double>, 9> Split(std::span<const double> channel, double fs) {
   std::array<std::vector<double>, 9> bands;
   for (auto& b : bands) b.assign(channel.size(), 0.0);
-  std::vector<double> rest = channel;
+  std::vector<double> rest(channel.begin(), channel.end());
   int k = 0;
   for (; k < 8; ++k) {
     const double f = std::sqrt(kOctaveCentresHz[k] * kOctaveCentresHz[k + 1]);
@@ -122,7 +123,7 @@ inline StereoImpulse Shape(const StereoImpulse& raw, const ModelRow& row, double
   out.left.assign(n + offset, 0.0);
   out.right.assign(n + offset, 0.0);
   for (int c = 0; c < 2; ++c) {
-    std::vector<double>& o = c == 0 ? out.left : out.right;
+    auto& o = c == 0 ? out.left : out.right;
     const auto bands = Split(c == 0 ? raw.left : raw.right, fs);
     for (int j = 0; j < 9; ++j) {
       const double T = std::max(multiplier * row.rt60[j], 0.001);
@@ -154,7 +155,7 @@ inline StereoImpulse Shape(const StereoImpulse& raw, const ModelRow& row, double
 }
 
 // Largest difference relative to the largest magnitude of the expected signal.
-inline double RelativeDifference(const std::vector<double>& a, const std::vector<double>& b) {
+inline double RelativeDifference(std::span<const double> a, std::span<const double> b) {
   if (a.size() != b.size()) return 1e300;
   double diff = 0.0, peak = 0.0;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -77,13 +77,25 @@ TEST(ReverbEngineSlots, ModelChangeRingsTheOldModelOutExactly) {
       << "room from " << s;
 }
 
-// Every mapped block an engine's slots held (spectra, rings, impulses) is given
-// back when it stops or goes, after a Decay change and a Model change.
+// Every mapped block an engine's slots held (spectra, rings, impulses, carries)
+// is given back when it stops (its input history and the carry's transform
+// stay) or goes, after a Decay change and a Model change.
 TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
   constexpr double kRate = 48000.0;
   for (const bool stopFirst : {true, false}) {
     SCOPED_TRACE(stopFirst ? "stopped, then destroyed" : "destroyed");
     const size_t before = MappedLargeBlockBytes();
+    // What a stopped engine keeps whatever it went through: its history and the
+    // carry's transform.
+    size_t kept = 0;
+    {
+      ReverbEngine fresh;
+      fresh.Prepare(kRate, 512, kPlateRow, 1.0, false);
+      fresh.StopImpulseBuilder();
+      kept = MappedLargeBlockBytes() - before;
+      EXPECT_GE(kept, fresh.GetHistorySize() * sizeof(float));
+    }
+    ASSERT_EQ(MappedLargeBlockBytes(), before);
     auto engine = std::make_unique<ReverbEngine>();
     engine->Prepare(kRate, 512, kPlateRow, 1.0, false);
     EXPECT_GT(MappedLargeBlockBytes(), before);
@@ -97,11 +109,45 @@ TEST(ReverbEngineSlots, ReleasedEngineGivesBackEverySlot) {
     ASSERT_LT(ProcessUntilSwapped(*engine, input, at + kBlock, left, right), input.size());
     if (stopFirst) {
       engine->StopImpulseBuilder();
-      EXPECT_EQ(MappedLargeBlockBytes(), before);
+      EXPECT_EQ(MappedLargeBlockBytes(), before + kept);
     }
     engine.reset();
     EXPECT_EQ(MappedLargeBlockBytes(), before);
   }
+}
+
+// A Decay change's carry is freed once all of it has been added, while its slot
+// sounds on: the engine then holds what one prepared for the new decay holds.
+TEST(ReverbEngineSlots, UsedUpCarryIsFreedWhileItsSlotSounds) {
+  constexpr double kRate = 48000.0;
+  const size_t before = MappedLargeBlockBytes();
+  size_t prepared = 0;
+  {
+    ReverbEngine fresh;
+    fresh.Prepare(kRate, 512, kPlateRow, Bounded(kPlateRow, 1.5), false);
+    prepared = MappedLargeBlockBytes() - before;
+  }
+  ReverbEngine engine;
+  engine.Prepare(kRate, 512, kPlateRow, 1.0, false);
+  const std::vector<double> input = qmtest::WhiteNoise(8000 * kBlock, 3, 0.5);
+  std::vector<double> left(input.size()), right(input.size());
+  for (size_t at = 0; at < 100 * kBlock; at += kBlock)
+    engine.Process(input.data() + at, left.data() + at, right.data() + at, kBlock);
+  engine.Request(kPlateRow, Bounded(kPlateRow, 1.5));
+  size_t at = ProcessUntilSwapped(engine, input, 100 * kBlock, left, right);
+  ASSERT_LT(at, input.size());
+  const ImpulseSlot* slot = engine.GetCurrentSlot();
+  ASSERT_NE(slot->carry, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + kBuildBound;
+  for (at += kBlock; at + kBlock <= input.size(); at += kBlock) {
+    engine.Process(input.data() + at, left.data() + at, right.data() + at, kBlock);
+    if (MappedLargeBlockBytes() - before == prepared || std::chrono::steady_clock::now() > deadline)
+      break;
+    if (!slot->carry) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(engine.GetCurrentSlot(), slot);
+  EXPECT_EQ(slot->carry, nullptr);
+  EXPECT_EQ(MappedLargeBlockBytes() - before, prepared);
 }
 
 } // namespace

@@ -342,6 +342,33 @@ TEST(ThreadedConvolver, DestroyingWithASleepingWorkerEndsIt) {
   EXPECT_EQ(destroyed.wait_for(kThreadBound), std::future_status::ready);
 }
 
+// A host that stops calling for longer than a block leaves the worker asleep
+// without a timer; the input that returns must still wake it.
+TEST(ThreadedConvolver, AWorkerLeftIdleByAPausedHostWakesWhenInputReturns) {
+  const int length = 30000;
+  const ImpulseBuffer impulse = DecayingImpulse(length, kDecay, 7);
+  const std::vector<float> x = BurstAndClicks(60000, kClicks, 9);
+  ThreadedConvolver convolver;
+  convolver.SetImpulse(impulse, kBlock, 1024, 512, false);
+  Stereo out;
+  out.left.resize(x.size());
+  out.right.resize(x.size());
+  const size_t pauseAt = 20 * 512 + 100;
+  for (size_t at = 0; at < x.size();) {
+    // Blocks of 2048 at 48 kHz last 43 ms: the worker's timer runs out long before.
+    if (at == pauseAt) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(WaitForWorker(convolver, at, at)) << "worker asleep at " << at;
+    const int n = static_cast<int>(std::min<size_t>(at < pauseAt ? pauseAt - at : 512, 512));
+    const int chunk = static_cast<int>(std::min<size_t>(n, x.size() - at));
+    convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, chunk);
+    at += static_cast<size_t>(chunk);
+  }
+  EXPECT_EQ(convolver.OwedFrames(), 0u);
+  EXPECT_LT(RelativeError(out, DirectConvolution(x, impulse.GetSamples(0), 0, length),
+                          DirectConvolution(x, impulse.GetSamples(1), 0, length)),
+            5e-6);
+}
+
 TEST(ThreadedConvolver, SetImpulseAgainReplacesTheWorker) {
   const ImpulseBuffer first = DecayingImpulse(50000, kDecay, 1);
   const ImpulseBuffer second = DecayingImpulse(9000, kDecay, 2);
