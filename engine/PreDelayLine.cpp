@@ -1,6 +1,9 @@
 #include "engine/PreDelayLine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -37,20 +40,52 @@ void PreDelayLine::Process(const double* input, double* output, int frames) noex
   const uint64_t size = buffer.size();
   double* const memory = buffer.data();
   const double fadeScale = 1.0 / static_cast<double>(fadeLength);
-  for (int k = 0; k < frames; ++k) {
-    memory[writeIndex] = input[k];
+  // Read positions step with the write position, wrapping by comparison: a
+  // division per sample would cost more than the rest of the line.
+  const auto readIndex = [&](uint64_t delay) noexcept {
+    return writeIndex >= delay ? writeIndex - delay : writeIndex + size - delay;
+  };
+  int k = 0;
+  while (k < frames) {
     if (fadeRemaining == 0 && targetDelay != currentDelay) {
       fadeRemaining = fadeLength;
       previousDelay = currentDelay;
       currentDelay = targetDelay;
     }
-    double y = memory[(writeIndex + size - currentDelay) % size];
-    if (fadeRemaining > 0) {
-      const double t = static_cast<double>(fadeRemaining) * fadeScale;
-      y = t * memory[(size + writeIndex - previousDelay) % size] + (1.0 - t) * y;
-      --fadeRemaining;
+    uint64_t read = readIndex(currentDelay);
+    if (fadeRemaining == 0) {
+      // Settled: nothing changes until the next block's target.
+      uint64_t write = writeIndex;
+      if (currentDelay == 0) {
+        // Undelayed, the output is the input. The line keeps it only for a later
+        // delay, so it is written past the caches, which it would only crowd.
+        for (; k < frames; ++k) {
+          _mm_stream_si64(reinterpret_cast<long long*>(memory + write),
+                          std::bit_cast<long long>(input[k]));
+          output[k] = input[k];
+          if (++write == size) write = 0;
+        }
+        _mm_sfence();
+      } else {
+        for (; k < frames; ++k) {
+          memory[write] = input[k];
+          output[k] = memory[read];
+          if (++write == size) write = 0;
+          if (++read == size) read = 0;
+        }
+      }
+      writeIndex = write;
+      break;
     }
-    output[k] = y;
-    if (++writeIndex == size) writeIndex = 0;
+    uint64_t fadeRead = readIndex(previousDelay);
+    for (; k < frames && fadeRemaining > 0; ++k) {
+      memory[writeIndex] = input[k];
+      const double t = static_cast<double>(fadeRemaining) * fadeScale;
+      output[k] = t * memory[fadeRead] + (1.0 - t) * memory[read];
+      --fadeRemaining;
+      if (++writeIndex == size) writeIndex = 0;
+      if (++read == size) read = 0;
+      if (++fadeRead == size) fadeRead = 0;
+    }
   }
 }

@@ -426,11 +426,21 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(waitSeconds));
 
+  float* const block = mInputBlock.data();
   for (int32_t k = 0; k < n; ++k) {
     const double x = input[k];
-    const float sample = IsSoundSample(x) ? static_cast<float>(x) : 0.0f;
-    mInputBlock[static_cast<size_t>(k)] = sample;
-    mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = sample;
+    block[k] = IsSoundSample(x) ? static_cast<float>(x) : 0.0f;
+  }
+  // Into the history in at most two runs, rather than masking every position.
+  const uint64_t historySize = mHistory.size(); // a power of two, mHistoryMask + 1
+  if (static_cast<uint64_t>(n) <= historySize) {
+    const uint64_t start = blockStart & mHistoryMask;
+    const int32_t first = static_cast<int32_t>(std::min<uint64_t>(n, historySize - start));
+    std::copy(block, block + first, mHistory.data() + start);
+    std::copy(block + first, block + n, mHistory.data());
+  } else {
+    for (int32_t k = 0; k < n; ++k)
+      mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = block[k];
   }
   mWritePosition.store(blockStart + static_cast<uint64_t>(n), std::memory_order_release);
 

@@ -84,6 +84,23 @@ void StereoWidthStage::Process(const double* const* in, double* const* out, int 
   const double* const inRight = in[1];
   double* const outLeft = out[0];
   double* const outRight = out[1];
+  if (sideGain == sideTarget && decorrelation == 0.0f && decorrelationTarget == 0.0f) {
+    // Settled without decorrelation: every sample would take the same steps.
+    if (frames > 0) {
+      sideGain = sideTarget;
+      decorrelation = decorrelationTarget;
+      decorrelatorRunning = false;
+    }
+    const double sideScale = static_cast<double>(sideGain - 1.0f);
+    for (int k = 0; k < frames; ++k) {
+      const double l = inLeft[k];
+      const double r = inRight[k];
+      const double v = sideScale * ((l - r) * 0.5);
+      outLeft[k] = l + v;
+      outRight[k] = r - v;
+    }
+    return;
+  }
   for (int k = 0; k < frames; ++k) {
     const double l = inLeft[k];
     const double r = inRight[k];

@@ -27,6 +27,34 @@ bool GlideLinear(double& current, double target, double alpha) noexcept {
   return true;
 }
 
+// Both channels through `count` sections each, in one pass: each section's
+// recursion waits on its own last output only, so the six of them overlap in
+// the processor where one band after the other would wait on each sample.
+// Every section sees the same samples in the same order as band by band.
+template <int count>
+void FilterCascade(BiquadSection* const* leftBands, BiquadSection* const* rightBands, double* left,
+                   double* right, int frames) noexcept {
+  BiquadSection l[count], r[count];
+  for (int i = 0; i < count; ++i) {
+    l[i] = *leftBands[i];
+    r[i] = *rightBands[i];
+  }
+  for (int k = 0; k < frames; ++k) {
+    double x = left[k];
+    double y = right[k];
+    for (int i = 0; i < count; ++i) {
+      x = l[i].ProcessSample(x);
+      y = r[i].ProcessSample(y);
+    }
+    left[k] = x;
+    right[k] = y;
+  }
+  for (int i = 0; i < count; ++i) {
+    *leftBands[i] = l[i];
+    *rightBands[i] = r[i];
+  }
+}
+
 } // namespace
 
 void ThreeBandEq::Prepare(double newSampleRate) noexcept {
@@ -39,6 +67,12 @@ void ThreeBandEq::Prepare(double newSampleRate) noexcept {
 }
 
 void ThreeBandEq::Glide(int frames) noexcept {
+  // Settled is the usual case: no glide step, no exponential.
+  if (current.lowFreq == target.lowFreq && current.midFreq == target.midFreq &&
+      current.midQ == target.midQ && current.highFreq == target.highFreq &&
+      current.lowGain == target.lowGain && current.midGain == target.midGain &&
+      current.highGain == target.highGain)
+    return;
   const double alpha = 1.0 - std::exp(-static_cast<double>(frames) / (kGlideSeconds * sampleRate));
   bool moved = false;
   moved |= GlideGeometric(current.lowFreq, target.lowFreq, alpha);
@@ -73,8 +107,26 @@ void ThreeBandEq::UpdateCoefficients() noexcept {
 void ThreeBandEq::Process(double* left, double* right, int frames) noexcept {
   if (frames <= 0) return; // no time passed and nothing to filter
   Glide(frames);
-  double* const channels[kChannels] = {left, right};
-  for (int c = 0; c < kChannels; ++c)
-    for (int band = 0; band < kBands; ++band)
-      if (bandActive[band]) section[c][band].ProcessInPlace(channels[c], frames);
+  BiquadSection* leftBands[kBands];
+  BiquadSection* rightBands[kBands];
+  int count = 0;
+  for (int band = 0; band < kBands; ++band) {
+    if (!bandActive[band]) continue;
+    leftBands[count] = &section[0][band];
+    rightBands[count] = &section[1][band];
+    ++count;
+  }
+  switch (count) {
+    case 1:
+      FilterCascade<1>(leftBands, rightBands, left, right, frames);
+      break;
+    case 2:
+      FilterCascade<2>(leftBands, rightBands, left, right, frames);
+      break;
+    case 3:
+      FilterCascade<3>(leftBands, rightBands, left, right, frames);
+      break;
+    default:
+      break;
+  }
 }

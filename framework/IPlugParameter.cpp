@@ -66,7 +66,7 @@ void IParam::InitCommon(EParamType type, const char* name, double defaultVal, do
   }
   mDefault = std::isnan(defaultVal) ? mMin : std::clamp(defaultVal, mMin, mMax);
   mDefault = Constrain(mDefault);
-  mValue.store(mDefault, std::memory_order_relaxed);
+  mValue->store(mDefault, std::memory_order_relaxed);
 }
 
 void IParam::InitBool(const char* name, bool defaultValue, const char* label, int flags,

@@ -104,14 +104,20 @@ public:
   void SetLabel(const char* label) { mLabel = label; }
 
   // --- Values [any thread; lock-free, no allocation] ----------------------------
-  double Value() const { return mValue.load(std::memory_order_relaxed); }
+  double Value() const { return mValue->load(std::memory_order_relaxed); }
   bool Bool() const { return Value() >= 0.5; }
   int Int() const { return static_cast<int>(Value()); }
   double GetNormalized() const { return ToNormalized(Value()); }
 
-  void Set(double value) { mValue.store(Constrain(value), std::memory_order_relaxed); }
+  void Set(double value) { mValue->store(Constrain(value), std::memory_order_relaxed); }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
   void SetToDefault() { Set(mDefault); }
+  // Keeps the value in `slot` from now on, starting from the current one. Call it
+  // before any other thread sees the parameter.
+  void MoveValueTo(std::atomic<double>* slot) noexcept {
+    slot->store(Value(), std::memory_order_relaxed);
+    mValue = slot;
+  }
 
   // Limits to the range (a non-number becomes the default) and, for stepped
   // parameters, rounds to the step.
@@ -176,8 +182,11 @@ private:
   DisplayFunc mDisplayFunc;
   std::vector<std::pair<double, std::string>> mDisplayTexts;
   // Written by whichever thread sets the parameter (host automation on the audio
-  // thread, edits on the user-interface thread); read by every thread.
-  std::atomic<double> mValue{0.0};
+  // thread, edits on the user-interface thread); read by every thread. A plug-in's
+  // parameters keep theirs side by side in the plug-in (MoveValueTo); a parameter
+  // on its own keeps it here.
+  std::atomic<double> mOwnValue{0.0};
+  std::atomic<double>* mValue = &mOwnValue;
   static_assert(std::atomic<double>::is_always_lock_free);
 };
 

@@ -6,8 +6,12 @@ namespace iplug {
 
 IPluginBase::IPluginBase(const Config& config)
   : mConfig(config), mNPresets(std::max(config.nPresets, 0)) {
-  for (int i = 0; i < std::max(config.nParams, 0); ++i)
+  const int nParams = std::max(config.nParams, 0);
+  mParamValues = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(nParams));
+  for (int i = 0; i < nParams; ++i) {
     mParams.push_back(std::make_unique<IParam>());
+    mParams.back()->MoveValueTo(&mParamValues[static_cast<size_t>(i)]);
+  }
   mPresetSlots.resize(static_cast<size_t>(mNPresets));
   mEditorWidth = config.plugWidth;
   mEditorHeight = config.plugHeight;

@@ -24,6 +24,14 @@ public:
   IParam* GetParam(int paramIdx) override;
   const IParam* GetParam(int paramIdx) const;
   int NParams() const override { return static_cast<int>(mParams.size()); }
+  // The plain value, read from the values of all parameters side by side: a block
+  // reads many of them, and each parameter's own record would be a cache miss of
+  // its own. 0 for an index out of range.
+  double GetParamValue(int paramIdx) const noexcept {
+    return paramIdx >= 0 && paramIdx < NParams()
+               ? mParamValues[static_cast<size_t>(paramIdx)].load(std::memory_order_relaxed)
+               : 0.0;
+  }
 
   // Called for every parameter change; the default forwards to the one-argument
   // hook. Host automation arrives on the audio thread, edits on the user-interface
@@ -70,6 +78,8 @@ public:
 
 private:
   Config mConfig;
+  // Every parameter's value in index order; declared first, so it outlives the parameters.
+  std::unique_ptr<std::atomic<double>[]> mParamValues;
   std::vector<std::unique_ptr<IParam>> mParams;
   int mNPresets = 0;
   std::vector<std::unique_ptr<IByteChunk>> mPresetSlots; // null until first chosen

@@ -18,6 +18,9 @@ struct OutputGuard {
   int32_t channelCapacity = 0;
   int32_t capturedChannels = 0; // 0: nothing usable was captured for this block
   int32_t capturedFrames = 0;
+  // Per channel (channelCapacity of them): the block's own input when it was
+  // left where it lies (GuardNoteInput), else null for the copy in buffer.
+  std::vector<const double*> sources;
 };
 
 // True unless TALLOWMOOR_OUTPUT_GUARD is set to exactly "off". Reads the
@@ -31,6 +34,12 @@ void GuardSizeCapture(OutputGuard& guard, int32_t frames, int32_t channels);
 // Copies the block's input aside; a block longer than the capture is not captured.
 void GuardCaptureInput(OutputGuard& guard, const double* const* inputs, int32_t nIn,
                        int32_t nFrames) noexcept;
+
+// The same for a block whose outputs are known: where no input channel shares
+// memory with an output channel the input lasts the whole block, and only where
+// it lies is kept; otherwise it is copied as GuardCaptureInput does.
+void GuardNoteInput(OutputGuard& guard, const double* const* inputs, int32_t nIn,
+                    const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept;
 
 // True when every sample of every channel is sound (within +60 dBFS).
 bool OutputIsFinite(const double* const* outputs, int32_t nOut, int32_t nFrames) noexcept;

@@ -3,6 +3,7 @@
 // the one place where the host side of the framework meets its editor side.
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,12 @@ private:
   void ProcessSubBlock(iplug::sample** inputs, int nIn, iplug::sample** outputs, int nOut,
                        int offset, int n, double targetDry, double targetWet,
                        bool& wetBroken) noexcept;
+  // The sub-block's wet pair (mWetLeft, mWetRight) and dry input into the outputs
+  // (out1 null: one output), ducking the wet on the way while it is not idle.
+  void MixGliding(const double* in0, const double* in1, double* out0, double* out1, int n,
+                  double targetDry, double targetWet, bool duckIdle) noexcept;
+  // The same with both gains settled and ducking idle; in1 is in0 for one input.
+  void MixSettled(const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
 
   ReverbEngine mReverbEngine;
   PreDelayLine mPreDelayLine;
@@ -273,7 +280,6 @@ private:
   // Work buffers of one sub-block, all of the prepared block size; an empty
   // mMonoInput means OnReset has not run and blocks pass through.
   std::vector<double> mMonoInput;
-  std::vector<double> mDelayedInput;
   std::vector<double> mWetLeft;
   std::vector<double> mWetRight;
   int32_t mPreparedBlockSize = 0;
@@ -281,6 +287,14 @@ private:
   double mDryGain = 0.0;
   double mWetGain = 1.0;
   double mMixCoefficient = 1.0; // per-sample glide of both mix gains
+  // The mix gains' targets and the Mix they belong to: the trigonometry runs
+  // only when the Mix moves. Not a number until the first block.
+  double mTargetsMix = std::numeric_limits<double>::quiet_NaN();
+  double mTargetDry = 0.0;
+  double mTargetWet = 1.0;
+  // The pre-delay in samples for the pre-delay in milliseconds beside it.
+  double mPreDelayTargetMs = std::numeric_limits<double>::quiet_NaN();
+  uint64_t mPreDelayTargetSamples = 0;
   // Set by a preparing OnReset, cleared by the first processed block with audio:
   // values that changed in between (a state restored into a prepared instance)
   // take effect without a glide.

@@ -33,18 +33,25 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
   nFrames = std::max(nFrames, 0);
   const int nIn = NChannelsConnected(kInput);
   const int nOut = NChannelsConnected(kOutput);
-  GuardCaptureInput(mOutputGuard, inputs, nIn, nFrames);
+  GuardNoteInput(mOutputGuard, inputs, nIn, outputs, nOut, nFrames);
 
   bool processed = false;
   bool wetBroken = false;
-  if (IsOn(GetParam(kParamBypass)) || mMonoInput.empty() || nOut < 1) {
+  // Values through GetParamValue: side by side, a few cache lines for them all.
+  if (GetParamValue(kParamBypass) >= 0.5 || mMonoInput.empty() || nOut < 1) {
     CopyInputToOutput(inputs, nIn, outputs, nOut, nFrames);
   } else {
     // Targets, once per block.
-    const double angle = MixAngle(GetParam(kParamMix)->Value());
-    const double targetDry = std::cos(angle);
-    const double targetWet = std::sin(angle);
-    mOutputGain.targetDb = std::clamp(GetParam(kParamOutput)->Value(), -kMaxOutputDb, kMaxOutputDb);
+    const double mix = GetParamValue(kParamMix);
+    if (!(mix == mTargetsMix)) {
+      const double angle = MixAngle(mix);
+      mTargetDry = std::cos(angle);
+      mTargetWet = std::sin(angle);
+      mTargetsMix = mix;
+    }
+    const double targetDry = mTargetDry;
+    const double targetWet = mTargetWet;
+    mOutputGain.targetDb = std::clamp(GetParamValue(kParamOutput), -kMaxOutputDb, kMaxOutputDb);
     if (mGainsJumpAtFirstBlock && nFrames > 0) {
       mDryGain = targetDry;
       mWetGain = targetWet;
@@ -55,35 +62,40 @@ void Quillmere::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     const double tempo = GetTempo();
     const int numerator = GetTimeSigNum();
     const int denominator = GetTimeSigDenom();
-    const bool sync = IsOn(GetParam(kParamSync));
+    const bool sync = GetParamValue(kParamSync) >= 0.5;
     if (TempoWatchStep(mTempoWatch, nFrames, tempo, numerator, denominator) && sync)
       RequestImpulseRebuild(tempo, numerator, denominator);
 
-    const double preDelayMs = sync ? PreDelayNoteMs(GetParam(kParamPreDelayNote)->Int(), tempo)
-                                   : GetParam(kParamPreDelay)->Value();
+    const double preDelayMs =
+        sync ? PreDelayNoteMs(static_cast<int>(GetParamValue(kParamPreDelayNote)), tempo)
+             : GetParamValue(kParamPreDelay);
     if (!mPreDelayLine.buffer.empty()) {
       const double ms =
           std::isfinite(preDelayMs) ? std::clamp(preDelayMs, 0.0, kMaxPreDelayMs) : 0.0;
-      const uint64_t delay =
-          static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
-      mPreDelayLine.targetDelay = std::min<uint64_t>(delay, mPreDelayLine.buffer.size() - 2);
+      if (!(ms == mPreDelayTargetMs)) {
+        const uint64_t delay =
+            static_cast<uint64_t>(std::lround(ms * 0.001 * mPreDelayLine.sampleRate));
+        mPreDelayTargetSamples = std::min<uint64_t>(delay, mPreDelayLine.buffer.size() - 2);
+        mPreDelayTargetMs = ms;
+      }
+      mPreDelayLine.targetDelay = mPreDelayTargetSamples;
     }
 
     EqSettings& eq = mEq.target;
-    eq.lowFreq = std::clamp(GetParam(kParamLowFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.midFreq = std::clamp(GetParam(kParamMidFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.highFreq = std::clamp(GetParam(kParamHighFreq)->Value(), kMinFrequency, kMaxFrequency);
-    eq.lowGain = std::clamp(GetParam(kParamLowGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.midGain = std::clamp(GetParam(kParamMidGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.highGain = std::clamp(GetParam(kParamHighGain)->Value(), kMinEqGainDb, kMaxEqGainDb);
-    eq.midQ = std::clamp(GetParam(kParamMidQ)->Value(), kMinQ, kMaxQ);
+    eq.lowFreq = std::clamp(GetParamValue(kParamLowFreq), kMinFrequency, kMaxFrequency);
+    eq.midFreq = std::clamp(GetParamValue(kParamMidFreq), kMinFrequency, kMaxFrequency);
+    eq.highFreq = std::clamp(GetParamValue(kParamHighFreq), kMinFrequency, kMaxFrequency);
+    eq.lowGain = std::clamp(GetParamValue(kParamLowGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.midGain = std::clamp(GetParamValue(kParamMidGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.highGain = std::clamp(GetParamValue(kParamHighGain), kMinEqGainDb, kMaxEqGainDb);
+    eq.midQ = std::clamp(GetParamValue(kParamMidQ), kMinQ, kMaxQ);
 
-    float width = static_cast<float>(GetParam(kParamWidth)->Value() / 100.0);
+    float width = static_cast<float>(GetParamValue(kParamWidth) / 100.0);
     if (!std::isfinite(width)) width = 0.0f;
     mWidthStage.amount = std::clamp(width, -1.0f, 1.0f);
 
-    mDuck.amountDb = std::clamp(GetParam(kParamDuck)->Value(), 0.0, kMaxDuckDb);
-    SetDuckRelease(mDuck, GetParam(kParamDuckRelease)->Value());
+    mDuck.amountDb = std::clamp(GetParamValue(kParamDuck), 0.0, kMaxDuckDb);
+    SetDuckRelease(mDuck, GetParamValue(kParamDuckRelease));
 
     // Longer blocks than prepared go through in pieces: nothing is lost.
     const int subBlock = static_cast<int>(mMonoInput.size());
@@ -113,7 +125,6 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
                                 int n, double targetDry, double targetWet,
                                 bool& wetBroken) noexcept {
   double* const mono = mMonoInput.data();
-  double* const delayed = mDelayedInput.data();
   double* const wetLeft = mWetLeft.data();
   double* const wetRight = mWetRight.data();
   const double* const in0 = nIn >= 1 ? inputs[0] + offset : nullptr;
@@ -127,12 +138,13 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
     std::fill(mono, mono + n, 0.0);
   }
 
-  mPreDelayLine.Process(mono, delayed, n);
+  // In place: one buffer fewer for the block to pull through the caches.
+  mPreDelayLine.Process(mono, mono, n);
 
   mReverbEngine.mRenderingOffline = GetRenderingOffline();
   for (int done = 0; done < n; done += mPreparedBlockSize) {
     const int chunk = std::min(n - done, mPreparedBlockSize);
-    mReverbEngine.Process(delayed + done, wetLeft + done, wetRight + done, chunk);
+    mReverbEngine.Process(mono + done, wetLeft + done, wetRight + done, chunk);
   }
 
   if (mOutputGuard.enabled && !wetBroken) {
@@ -149,6 +161,39 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
   // Ducking off and fully recovered: the gain is exactly 1 for the whole sub-block.
   const bool duckIdle = mDuck.amountDb <= 0.0 && mDuck.gainDb == 0.0;
   if (duckIdle && n > 0) DuckGain(mDuck, 0.0); // clears the followers, as every sample would
+  // Settled gains (a glide step no longer moves them) with ducking idle: the
+  // same sums as below with gains that stay put, in loops that run on vectors.
+  const bool gainsSettled = mDryGain + (targetDry - mDryGain) * mMixCoefficient == mDryGain &&
+                            mWetGain + (targetWet - mWetGain) * mMixCoefficient == mWetGain;
+  if (gainsSettled && duckIdle && in0) {
+    MixSettled(in0, in1 ? in1 : in0, out0, out1, n);
+  } else {
+    MixGliding(in0, in1, out0, out1, n, targetDry, targetWet, duckIdle);
+  }
+
+  if (mDisplayFeedEnabled.load(std::memory_order_relaxed))
+    WriteDisplayFifo(mDisplayFifo, wetLeft, wetRight, n);
+}
+
+void Quillmere::MixSettled(const double* in0, const double* in1, double* out0, double* out1,
+                           int n) noexcept {
+  const double* const wetLeft = mWetLeft.data();
+  const double* const wetRight = mWetRight.data();
+  const double dry = mDryGain;
+  const double wet = mWetGain;
+  if (out1) {
+    for (int k = 0; k < n; ++k) out0[k] = wetLeft[k] * wet + in0[k] * dry;
+    for (int k = 0; k < n; ++k) out1[k] = wetRight[k] * wet + in1[k] * dry;
+  } else {
+    for (int k = 0; k < n; ++k)
+      out0[k] = (wetLeft[k] + wetRight[k]) * wet * kMinusThreeDb + in0[k] * dry;
+  }
+}
+
+void Quillmere::MixGliding(const double* in0, const double* in1, double* out0, double* out1, int n,
+                           double targetDry, double targetWet, bool duckIdle) noexcept {
+  double* const wetLeft = mWetLeft.data();
+  double* const wetRight = mWetRight.data();
   for (int k = 0; k < n; ++k) {
     const double x0 = in0 ? in0[k] : 0.0;
     const double x1 = in1 ? in1[k] : x0;
@@ -167,9 +212,6 @@ void Quillmere::ProcessSubBlock(sample** inputs, int nIn, sample** outputs, int 
       out0[k] = (wetLeft[k] + wetRight[k]) * mWetGain * kMinusThreeDb + x0 * mDryGain;
     }
   }
-
-  if (mDisplayFeedEnabled.load(std::memory_order_relaxed))
-    WriteDisplayFifo(mDisplayFifo, wetLeft, wetRight, n);
 }
 
 void Quillmere::OnReset() {
@@ -181,7 +223,7 @@ void Quillmere::OnReset() {
   try {
     mPreparedBlockSize = blockSize;
     mPreparedSampleRate = fs;
-    for (std::vector<double>* buffer : {&mMonoInput, &mDelayedInput, &mWetLeft, &mWetRight})
+    for (std::vector<double>* buffer : {&mMonoInput, &mWetLeft, &mWetRight})
       buffer->assign(static_cast<size_t>(blockSize), 0.0);
 
     GuardSizeCapture(mOutputGuard, blockSize, IPlugProcessor::kMaxChannels);
@@ -200,6 +242,7 @@ void Quillmere::OnReset() {
     mTempoWatch.lastDenominator = GetTimeSigDenom();
 
     mPreDelayLine.Prepare(fs);
+    mPreDelayTargetMs = std::numeric_limits<double>::quiet_NaN(); // its samples follow the rate
     mEq.Prepare(fs);
     mWidthStage.Prepare(fs);
     PrepareDuckState(mDuck, fs);

@@ -1,23 +1,27 @@
 // The whole plug-in's CPU per second of audio through its VST3 process call,
-// beside the convolver alone on the same impulse, measured in the same run.
+// beside the convolver alone on the same impulse, measured in the same windows.
 // Both are fed in real time (paced by the wall clock) so that the tail workers
-// see the deadlines a DAW gives them; CPU is counted over every thread of the
-// process. Each block's wall-clock time on the audio thread gives its 99.9th
-// percentile and the worst block. Windows are 5 s or longer: the largest tail
-// partitions run a job every 0.7 s, so shorter windows hold too few of them. A
-// second table times whole calls at large host blocks. Usage:
+// see the deadlines a DAW gives them, block for block in turn on one audio
+// thread, so that the machine's load falls on both alike. CPU is counted over
+// every thread: the audio thread's per block, and each rig's own threads (those
+// it started) over the window. A window is a whole number of the largest tail
+// partition (5 s or more), so each holds the same tail jobs for both. Each
+// block's wall-clock time on the audio thread gives its 99.9th percentile and
+// the worst block. A second table times whole calls at large host blocks. Usage:
 // bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0 | large] [block or 0]
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +29,7 @@
 
 #include "bench/support/BenchStats.h"
 #include "bench/support/PluginRig.h"
+#include "dsp/ConvolutionEngine.h"
 #include "dsp/ImpulseBuffer.h"
 #include "engine/DecayRules.h"
 #include "engine/Denormals.h"
@@ -53,6 +58,31 @@ double ProcessCpu() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// The process's threads by id; the calling thread left out.
+std::vector<int> OtherThreads() {
+  std::vector<int> ids;
+  const int self = static_cast<int>(gettid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const std::string name = entry.path().filename().string();
+    int id = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc{} && id != self)
+      ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// CPU seconds the threads have run so far (a thread that ended counts nothing).
+double ThreadsCpu(const std::vector<int>& ids) {
+  double total = 0.0;
+  for (int id : ids) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/schedstat");
+    double ns = 0.0;
+    if (stat >> ns) total += 1e-9 * ns;
+  }
+  return total;
+}
+
 double ThreadCpu() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -70,6 +100,7 @@ constexpr int kBlocks[] = {32, 64, 256, 1024};
 struct Run {
   double cpuPerSecond = 0.0;      // all threads, per second of audio
   double threadNsPerSample = 0.0; // the calling (audio) thread's CPU alone
+  double ownNsPerSample = 0.0;    // the rig's own threads (tail worker, builder, ...)
   double p999Seconds = 0.0;       // 99.9th percentile of the wall-clock time per block
   double worstSeconds = 0.0;      // the slowest block, wall clock
   double cpuP999Seconds = 0.0;    // 99.9th percentile of the audio thread's CPU time per block
@@ -116,31 +147,23 @@ int BlocksIn(double rate, int block, double seconds) {
   return std::max(1, static_cast<int>(seconds * rate / block));
 }
 
-// Runs `block` (one host block, returning its BlockTime) paced in real time:
-// a warm-up the first time, then `seconds` of audio measured.
+// Blocks of `block` (fn times one) paced in real time for `seconds`, the audio
+// thread asleep between them as a host's is.
 template <typename BlockFn>
-Run PacedSteady(double rate, int block, double seconds, bool& warm, BlockFn blockFn) {
+Run PacedAlone(double rate, int block, double seconds, BlockFn blockFn) {
   Pacer pacer(rate, block);
-  if (!warm) {
-    for (int b = 0; b < BlocksIn(rate, block, kWarmUpSeconds); ++b) {
-      blockFn();
-      pacer.Wait();
-    }
-    warm = true;
-  }
   const int blocks = BlocksIn(rate, block, seconds);
   std::vector<BlockTime> perBlock;
   perBlock.reserve(static_cast<size_t>(blocks));
-  const double cpu = ProcessCpu();
   for (int b = 0; b < blocks; ++b) {
     perBlock.push_back(blockFn());
     pacer.Wait();
   }
-  return Summarise(ProcessCpu() - cpu, blocks * block / rate, perBlock, block);
+  return Summarise(0.0, blocks * block / rate, perBlock, block);
 }
 
 // Work that costs the same in every block (a running sum over a small array),
-// paced like the plug-in and made to take the plug-in's median time: its 99.9th
+// paced the same and made to take the plug-in's median block time: its 99.9th
 // percentile and worst block are what this machine adds to any audio thread
 // that sleeps between blocks (cold caches, interrupts, the hypervisor).
 class FloorRig {
@@ -157,7 +180,7 @@ public:
   }
 
   Run Steady(double seconds) {
-    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] {
+    return PacedAlone(mRate, mBlock, seconds, [this] {
       return TimeBlock([this] {
         const long steps = std::lround(mSteps);
         float sum = 0.0f;
@@ -174,10 +197,22 @@ public:
 private:
   double mRate;
   int mBlock;
-  bool mWarm = false;
   double mSteps = 1000.0;
   std::vector<float> mData;
   volatile float mSink = 0.0f;
+};
+
+// Frames of a measured window: `seconds` or more, a whole number of the
+// largest tail partition.
+long WindowFrames(double rate, double seconds) {
+  constexpr long kPeriod = ConvolutionEngine::kLargestPartition;
+  return std::max(1L, static_cast<long>(std::ceil(seconds * rate / kPeriod))) * kPeriod;
+}
+
+// What one rig cost in a window.
+struct Tally {
+  std::vector<BlockTime> perBlock; // the audio thread, its blocks only
+  double ownStart = 0.0;           // its own threads at the window's start
 };
 
 // One stereo instance in real time, timed block by block.
@@ -199,10 +234,6 @@ public:
     const ImpulseSlot* after = engine.GetCurrentSlot();
     dropout = after == slot && after && after->convolver.OwedFrames() > owed;
     return t;
-  }
-
-  Run Steady(double seconds) {
-    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] { return Block(); });
   }
 
   // CPU (all threads, sleeps included) per second of audio from the block in which
@@ -232,13 +263,12 @@ private:
   qmbench::PluginRig mRig;
   double mRate;
   int mBlock;
-  bool mWarm = false;
 };
 
 // The engine's convolver on its own: mono noise in, the same impulse, the same settings.
 class ConvolverRig {
 public:
-  ConvolverRig(double rate, int block, const Response& response) : mRate(rate), mBlock(block) {
+  ConvolverRig(double rate, int block, const Response& response) : mBlock(block) {
     const auto [row, decay] = ClampDecay(response.row, response.decayParam);
     mConvolver.SetImpulse(MakeImpulseResponse(row, decay, rate), kTailBlock, kHeadMaxFft, block,
                           false);
@@ -250,20 +280,101 @@ public:
     for (float& v : mIn) v = uniform(random);
   }
 
-  Run Steady(double seconds) {
-    const ScopedDenormalFlush denormals; // as the chain has it around the convolver
-    return PacedSteady(mRate, mBlock, seconds, mWarm, [this] {
-      return TimeBlock(
-          [this] { mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock); });
+  BlockTime Block() {
+    return TimeBlock([this] {
+      const ScopedDenormalFlush denormals; // as the chain has it around the convolver
+      mConvolver.Process(mIn.data(), mLeft.data(), mRight.data(), mBlock);
     });
   }
 
 private:
+  int mBlock;
+  ThreadedConvolver mConvolver;
+  std::vector<float> mIn, mLeft, mRight;
+};
+
+// The plug-in and its convolver alone, fed in turn block by block (which goes
+// first alternates), each rig's threads told apart by who started them.
+class PairedRun {
+public:
+  PairedRun(double rate, int block, const Response& response)
+    : mRate(rate),
+      mBlock(block),
+      mBefore(OtherThreads()),
+      mPlugin(rate, block, response),
+      mPluginThreads(NewThreads(mBefore)),
+      mConvolver(rate, block, response),
+      mConvolverThreads(NewThreads(Joined(mBefore, mPluginThreads))) {}
+
+  // One window of `seconds` or more, with a warm-up the first time.
+  std::pair<Run, Run> Window(double seconds) {
+    Pacer pacer(mRate, mBlock);
+    if (!mWarm) {
+      for (int b = 0; b < BlocksIn(mRate, mBlock, kWarmUpSeconds); ++b) {
+        mPlugin.Block();
+        mConvolver.Block();
+        pacer.Wait();
+      }
+      mWarm = true;
+    }
+    // Threads the plug-in started since (a new slot's worker) are its own too.
+    mPluginThreads = NewThreads(Joined(mBefore, mConvolverThreads));
+    const long blocks = std::max(1L, WindowFrames(mRate, seconds) / mBlock);
+    Tally plugin, convolver;
+    plugin.perBlock.reserve(static_cast<size_t>(blocks));
+    convolver.perBlock.reserve(static_cast<size_t>(blocks));
+    plugin.ownStart = ThreadsCpu(mPluginThreads);
+    convolver.ownStart = ThreadsCpu(mConvolverThreads);
+    for (long b = 0; b < blocks; ++b) {
+      const auto pluginBlock = [&] { plugin.perBlock.push_back(mPlugin.Block()); };
+      const auto convolverBlock = [&] { convolver.perBlock.push_back(mConvolver.Block()); };
+      if (b % 2 == 0) {
+        pluginBlock();
+        convolverBlock();
+      } else {
+        convolverBlock();
+        pluginBlock();
+      }
+      pacer.Wait();
+    }
+    const double pluginOwn = ThreadsCpu(mPluginThreads) - plugin.ownStart;
+    const double convolverOwn = ThreadsCpu(mConvolverThreads) - convolver.ownStart;
+    const double audioSeconds = static_cast<double>(blocks) * mBlock / mRate;
+    return {Finish(plugin, pluginOwn, audioSeconds), Finish(convolver, convolverOwn, audioSeconds)};
+  }
+
+  PluginRun& Plugin() { return mPlugin; }
+
+private:
+  static std::vector<int> NewThreads(const std::vector<int>& known) {
+    std::vector<int> fresh;
+    for (int id : OtherThreads())
+      if (!std::binary_search(known.begin(), known.end(), id)) fresh.push_back(id);
+    return fresh;
+  }
+
+  static std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+
+  Run Finish(const Tally& tally, double ownCpu, double audioSeconds) const {
+    double audio = 0.0;
+    for (const BlockTime& t : tally.perBlock) audio += t.cpu;
+    Run run = Summarise(audio + ownCpu, audioSeconds, tally.perBlock, mBlock);
+    run.ownNsPerSample = 1e9 * ownCpu / (audioSeconds * mRate);
+    return run;
+  }
+
   double mRate;
   int mBlock;
   bool mWarm = false;
-  ThreadedConvolver mConvolver;
-  std::vector<float> mIn, mLeft, mRight;
+  std::vector<int> mBefore; // threads that were there before either rig
+  PluginRun mPlugin;
+  std::vector<int> mPluginThreads;
+  ConvolverRig mConvolver;
+  std::vector<int> mConvolverThreads;
 };
 
 // Host blocks past the tail's slack: each call's tail needs blocks finished from
@@ -313,7 +424,7 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(kMinWindow, std::atof(argv[1])) : kMinWindow;
   const double onlyRate = argc > 2 ? std::atof(argv[2]) : 0.0; // "large" reads as 0
   const int onlyBlock = argc > 3 ? std::atoi(argv[3]) : 0;
-  constexpr int kRounds = 3; // plug-in and convolver measured in turn
+  constexpr int kRounds = 3; // windows, each measuring plug-in and convolver together
   KeepAtHome();
   // Argument 2 "large": only the large-block table.
   const bool largeOnly = argc > 2 && std::string(argv[2]) == "large";
@@ -331,51 +442,65 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
-      "rounds of %.1f s each, load %.1f\n",
-      kRounds, seconds, qmbench::LoadAverage());
+      "rounds, each a window of at least %.1f s (whole %d-frame tail partitions) in which "
+      "plug-in and convolver take turns block by block, load %.1f\n",
+      kRounds, seconds, ConvolutionEngine::kLargestPartition, qmbench::LoadAverage());
   std::printf(
       "ratio: plug-in over convolver per round, median [largest]; outside: audio-thread "
-      "CPU ns per sample beyond the convolver's own;\np99.9 and worst: wall-clock time of "
+      "CPU ns per sample beyond the convolver's own;\nthreads p/c: CPU ns per sample of the "
+      "plug-in's own threads (tail worker, builder, update check) and the convolver's "
+      "worker;\np99.9 and worst: wall-clock time of "
       "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
       "alone);\ncpu p99.9: the same percentile of the audio thread's CPU time per block (no "
-      "preemption in it)\nf.p99.9 and f.worst: the same for constant work taking the plug-in's "
-      "median block time (what the machine adds)\n");
+      "preemption in it);\na.p99.9 and a.worst: the plug-in alone in windows of its own (each "
+      "wake-up its block only, as in a host); f.p99.9 and f.worst: constant work of the "
+      "plug-in's median block time, paced the same (what the machine adds)\n");
   std::printf(
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
-  std::printf("%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %7s %7s %7s | %7s %7s | %7s %7s | %9s\n",
-              "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside",
-              "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "f.p99.9", "f.worst", "crossfade");
+  std::printf(
+      "%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %13s | %7s %7s %7s | %7s %7s | %7s %7s | %7s "
+      "%7s | %9s | %s\n",
+      "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside",
+      "threads p/c", "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "a.p99.9", "a.worst", "f.p99.9",
+      "f.worst", "crossfade", "ratio by round");
   for (const Response& response : kResponses) {
     for (double rate : kRates) {
       if (onlyRate > 0.0 && rate != onlyRate) continue;
       for (int block : kBlocks) {
         if (onlyBlock > 0 && block != onlyBlock) continue;
-        PluginRun plugin(rate, block, response);
-        ConvolverRig convolver(rate, block, response);
-        std::vector<double> pluginCpu, convolverCpu, ratio, outside;
+        PairedRun pair(rate, block, response);
+        std::vector<double> pluginCpu, convolverCpu, ratio, outside, pluginOwn, convolverOwn;
         // The largest over the rounds.
-        FloorRig floor(rate, block);
         double p999 = 0.0, worst = 0.0, cpuP999 = 0.0, convP999 = 0.0, convWorst = 0.0;
-        double floorP999 = 0.0, floorWorst = 0.0;
         for (int round = 0; round < kRounds; ++round) {
-          const Run a = plugin.Steady(seconds);
-          const Run b = convolver.Steady(seconds);
-          if (round == 0) floor.Calibrate(a.medianSeconds);
-          const Run f = floor.Steady(seconds);
-          floorP999 = std::max(floorP999, f.p999Seconds);
-          floorWorst = std::max(floorWorst, f.worstSeconds);
+          const auto [a, b] = pair.Window(seconds);
           pluginCpu.push_back(a.cpuPerSecond);
           convolverCpu.push_back(b.cpuPerSecond);
           ratio.push_back(a.cpuPerSecond / b.cpuPerSecond);
           outside.push_back(a.threadNsPerSample - b.threadNsPerSample);
+          pluginOwn.push_back(a.ownNsPerSample);
+          convolverOwn.push_back(b.ownNsPerSample);
           p999 = std::max(p999, a.p999Seconds);
           worst = std::max(worst, a.worstSeconds);
           cpuP999 = std::max(cpuP999, a.cpuP999Seconds);
           convP999 = std::max(convP999, b.p999Seconds);
           convWorst = std::max(convWorst, b.worstSeconds);
         }
-        const double crossfade = plugin.Crossfade(response.changedDecay);
+        // The plug-in alone, its audio thread woken for its own blocks only, beside
+        // constant work of its median block time.
+        FloorRig floor(rate, block);
+        double aloneP999 = 0.0, aloneWorst = 0.0, floorP999 = 0.0, floorWorst = 0.0;
+        for (int round = 0; round < kRounds; ++round) {
+          const Run a = PacedAlone(rate, block, seconds, [&] { return pair.Plugin().Block(); });
+          aloneP999 = std::max(aloneP999, a.p999Seconds);
+          aloneWorst = std::max(aloneWorst, a.worstSeconds);
+          if (round == 0) floor.Calibrate(a.medianSeconds);
+          const Run f = floor.Steady(seconds);
+          floorP999 = std::max(floorP999, f.p999Seconds);
+          floorWorst = std::max(floorWorst, f.worstSeconds);
+        }
+        const double crossfade = pair.Plugin().Crossfade(response.changedDecay);
         const auto r = qmbench::SpreadOf(ratio);
         const char* goal = response.row == kResponses[0].row && block >= 256
                                ? (r.high <= 1.15 ? "ok" : "over")
@@ -384,17 +509,21 @@ int main(int argc, char** argv) {
         char ratioText[32];
         std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f]", r.median, r.high);
         std::printf(
-            "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %6.2f%% %6.2f%% "
-            "%6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | ",
+            "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %5.0f/%4.0f ns | %6.2f%% "
+            "%6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | ",
             response.name, rate, block, 100.0 * qmbench::SpreadOf(pluginCpu).median,
             100.0 * qmbench::SpreadOf(convolverCpu).median, ratioText, goal,
-            qmbench::SpreadOf(outside).median, 100.0 * p999 / period, 100.0 * worst / period,
+            qmbench::SpreadOf(outside).median, qmbench::SpreadOf(pluginOwn).median,
+            qmbench::SpreadOf(convolverOwn).median, 100.0 * p999 / period, 100.0 * worst / period,
             100.0 * cpuP999 / period, 100.0 * convP999 / period, 100.0 * convWorst / period,
-            100.0 * floorP999 / period, 100.0 * floorWorst / period);
+            100.0 * aloneP999 / period, 100.0 * aloneWorst / period, 100.0 * floorP999 / period,
+            100.0 * floorWorst / period);
         if (crossfade < 0.0)
-          std::printf("%9s\n", "timed out");
+          std::printf("%9s |", "timed out");
         else
-          std::printf("%8.2f%%\n", 100.0 * crossfade);
+          std::printf("%8.2f%% |", 100.0 * crossfade);
+        for (double each : ratio) std::printf(" %.3f", each);
+        std::printf("\n");
         std::fflush(stdout);
       }
     }

@@ -111,6 +111,46 @@ TEST(OutputGuard, InPlaceBuffersAreRestoredFromTheCaptureNotFromTheOutput) {
   EXPECT_EQ(io.data, original.data);
 }
 
+TEST(OutputGuard, NotedInputIsKeptInPlaceOnlyWhereNoOutputSharesItsMemory) {
+  // Separate buffers: the input is not copied, and still restores the output.
+  OutputGuard guard = PreparedGuard(32, 2);
+  Block input(2, 32, 3.0);
+  Block output(2, 32, kNaN);
+  GuardNoteInput(guard, input.In(), 2, output.In(), 2, 32);
+  EXPECT_EQ(guard.buffer, std::vector<double>(64, 0.0));
+  GuardRestoreOutput(guard, output.Out(), 2, 32);
+  EXPECT_EQ(output.data, input.data);
+
+  // An output in place, or overlapping an input by one frame: copied first.
+  for (int shift : {0, 31}) {
+    Block io(2, 64, 5.0);
+    const Block original = io;
+    const double* in[2] = {io.data[0].data(), io.data[1].data()};
+    double* out[2] = {io.data[0].data() + shift, io.data[1].data()};
+    GuardNoteInput(guard, in, 2, out, 2, 32);
+    for (double* channel : out) std::fill(channel, channel + 32, kInf); // over the input
+    Block restored(2, 32, kNaN);
+    GuardRestoreOutput(guard, restored.Out(), 2, 32);
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 32; ++k) EXPECT_EQ(restored.data[c][k], original.data[c][k]) << shift;
+  }
+}
+
+TEST(OutputGuard, ABrokenSampleIsFoundAtEveryPositionOfShortAndOddBlocks) {
+  for (int frames : {1, 2, 3, 7, 8})
+    for (int at = 0; at < frames; ++at) {
+      Block output(2, frames, 0.0);
+      output.data[1][at] = kNaN;
+      EXPECT_FALSE(OutputIsFinite(output.In(), 2, frames)) << frames << ", " << at;
+      output.data[1][at] = 0.0;
+      output.data[0][at] = -1001.0;
+      EXPECT_FALSE(OutputIsFinite(output.In(), 2, frames)) << frames << ", " << at;
+    }
+  Block silent(2, 5, 0.0);
+  EXPECT_TRUE(OutputIsFinite(silent.In(), 2, 5));
+  EXPECT_TRUE(OutputIsFinite(silent.In(), 2, -3));
+}
+
 TEST(OutputGuard, MonoInputFeedsEveryOutputChannel) {
   OutputGuard guard = PreparedGuard(64, 1);
   Block input(1, 64, 7.0);
