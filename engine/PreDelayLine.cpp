@@ -1,9 +1,6 @@
 #include "engine/PreDelayLine.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -56,23 +53,12 @@ void PreDelayLine::Process(const double* input, double* output, int frames) noex
     if (fadeRemaining == 0) {
       // Settled: nothing changes until the next block's target.
       uint64_t write = writeIndex;
-      if (currentDelay == 0) {
-        // Undelayed, the output is the input. The line keeps it only for a later
-        // delay, so it is written past the caches, which it would only crowd.
-        for (; k < frames; ++k) {
-          _mm_stream_si64(reinterpret_cast<long long*>(memory + write),
-                          std::bit_cast<long long>(input[k]));
-          output[k] = input[k];
-          if (++write == size) write = 0;
-        }
-        _mm_sfence();
-      } else {
-        for (; k < frames; ++k) {
-          memory[write] = input[k];
-          output[k] = memory[read];
-          if (++write == size) write = 0;
-          if (++read == size) read = 0;
-        }
+      // Undelayed, read meets write and the output is the input.
+      for (; k < frames; ++k) {
+        memory[write] = input[k];
+        output[k] = memory[read];
+        if (++write == size) write = 0;
+        if (++read == size) read = 0;
       }
       writeIndex = write;
       break;
