@@ -68,17 +68,19 @@ Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
   out.left.resize(x.size());
   out.right.resize(x.size());
   convolver.SetRenderingOffline(mode == EMode::kOffline);
+  TailWaitBudget budget;
+  convolver.SetWaitBudget(&budget);
   size_t at = 0;
   for (size_t k = 0; at < x.size(); ++k) {
     const int n = static_cast<int>(std::min<size_t>(chunks[k % chunks.size()], x.size() - at));
     if (mode == EMode::kRealTimeKeptUp && convolver.HasTail()) {
       EXPECT_TRUE(WaitForWorker(convolver, at, at)) << "worker stuck at " << at;
     }
-    if (mode == EMode::kRealTimeWaiting)
-      convolver.SetWaitDeadline(std::chrono::steady_clock::now() + kThreadBound);
+    budget.Renew(mode == EMode::kRealTimeWaiting ? kThreadBound : TailWaitBudget::Clock::duration{});
     convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
     at += static_cast<size_t>(n);
   }
+  convolver.SetWaitBudget(nullptr);
   return out;
 }
 
@@ -244,7 +246,8 @@ TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
   ThreadedConvolver& convolver = held.convolver;
   std::vector<float> x(8192, 0.25f), left(8192), right(8192);
   // Only the first 4096 frames are in the prefill; the rest needs the held worker.
-  convolver.SetWaitDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+  TailWaitBudget budget(std::chrono::milliseconds(30));
+  convolver.SetWaitBudget(&budget);
   auto processed = std::async(
       std::launch::async, [&] { convolver.Process(x.data(), left.data(), right.data(), 8192); });
   EXPECT_EQ(processed.wait_for(kThreadBound), std::future_status::ready);
