@@ -255,6 +255,23 @@ TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
   EXPECT_NE(left[100], 0.0f) << "the head still sounds";
 }
 
+// The budget starts at the first wait of a call and is shared by the waits after
+// it; each call renews it whole.
+TEST(ThreadedConvolver, AWaitBudgetStartsAtItsFirstWaitAndRenewsPerCall) {
+  using namespace std::chrono_literals;
+  TailWaitBudget none;
+  EXPECT_FALSE(none.Remains()) << "the default allows no wait";
+  TailWaitBudget budget(20ms);
+  std::this_thread::sleep_for(30ms); // time before the first wait does not count
+  EXPECT_TRUE(budget.Remains());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(budget.Remains()) << "a second wait in the same call shares the deadline";
+  budget.Renew(20ms);
+  EXPECT_TRUE(budget.Remains()) << "a new call has its whole budget again";
+  budget.Renew(TailWaitBudget::Clock::duration::zero());
+  EXPECT_FALSE(budget.Remains());
+}
+
 TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
   const ImpulseBuffer impulse = DecayingImpulse(10000, kDecay, 6);
   HeldConvolver held(impulse, 512);
