@@ -51,7 +51,7 @@ void ReverbEngine::Request(int32_t row, float decay) noexcept {
   // A repeated request (hosts resend unchanged values) asks for nothing new.
   if (mRequest.exchange(word, std::memory_order_acq_rel) != word)
     mRequestSerial.fetch_add(1, std::memory_order_release);
-  mBuilderSemaphore.release();
+  mBuilderSemaphore.Release();
 }
 
 void ReverbEngine::AnswerRequests(uint64_t serial) noexcept {
@@ -111,7 +111,7 @@ void ReverbEngine::Prepare(double sampleRate, int32_t blockSize, int32_t row, do
 void ReverbEngine::StopImpulseBuilder() {
   if (mBuilderThread.joinable()) {
     mBuilderStop.store(true);
-    mBuilderSemaphore.release();
+    mBuilderSemaphore.Release();
     mBuilderThread.join();
   }
   FreeSlot(mPending.exchange(nullptr, std::memory_order_acq_rel));
@@ -160,7 +160,7 @@ void ReverbEngine::ImpulseBuilderThreadProc() {
   // the semaphore is released meanwhile.
   auto retryAfter = std::chrono::steady_clock::time_point::min();
   while (!mBuilderStop.load()) {
-    (void)mBuilderSemaphore.try_acquire_for(kBuilderWakeInterval);
+    mBuilderSemaphore.WaitFor(kBuilderWakeInterval);
     DrainRetiredSlots();
     if (mBuilderStop.load()) break;
     if (std::chrono::steady_clock::now() < retryAfter) continue;
@@ -256,13 +256,13 @@ void ReverbEngine::Retire(ImpulseSlot* slot) noexcept {
                                                 std::memory_order_relaxed));
     }
   }
-  mBuilderSemaphore.release();
+  mBuilderSemaphore.Release();
 }
 
 void ReverbEngine::ForceRebuild() noexcept {
   (void)mForceRebuild.exchange(true, std::memory_order_acq_rel);
   mRequestSerial.fetch_add(1, std::memory_order_release);
-  mBuilderSemaphore.release();
+  mBuilderSemaphore.Release();
 }
 
 void ReverbEngine::DiscardSlots() noexcept {
@@ -282,7 +282,7 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
                               double* outRight, int32_t n, double g0, double g1,
                               int32_t ramp) noexcept {
   slot.convolver.SetRenderingOffline(mRenderingOffline);
-  slot.convolver.SetWaitDeadline(mRenderDeadline);
+  slot.convolver.SetWaitBudget(&mWaitBudget);
   slot.convolver.Process(source, mRenderLeft.data(), mRenderRight.data(), n);
   const uint64_t offset = slot.position - slot.startPosition;
   slot.position += static_cast<uint64_t>(n);
@@ -307,7 +307,7 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
     const uint64_t read = std::min(offset + static_cast<uint64_t>(n), carryLength);
     if (read == carryLength) slot.carry = nullptr;
     carry->read.store(read, std::memory_order_release);
-    if (read == carryLength) mBuilderSemaphore.release();
+    if (read == carryLength) mBuilderSemaphore.Release();
   }
 }
 
@@ -323,7 +323,7 @@ bool ReverbEngine::PrimeSlot(ImpulseSlot& slot, uint64_t target, int64_t budget)
     }
     // Priming output is discarded: in real time its late frames are simply owed.
     slot.convolver.SetRenderingOffline(mRenderingOffline);
-    slot.convolver.SetWaitDeadline({});
+    slot.convolver.SetWaitBudget(nullptr);
     slot.convolver.Process(mPrimeInput.data(), mPrimeLeft.data(), mPrimeRight.data(), count);
     slot.position += static_cast<uint64_t>(count);
     budget -= count;
@@ -419,12 +419,11 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
   const uint64_t blockStart = mWritePosition.load(std::memory_order_relaxed);
   // Before recording: a continuation built meanwhile starts exactly at blockStart.
   ImpulseSlot* awaited = mRenderingOffline ? WaitForRequestedBuild() : nullptr;
-  const double waitSeconds = kRealtimeWaitShare * n / mSampleRate;
-  mRenderDeadline = mRenderingOffline || !(waitSeconds > 0.0)
-                        ? std::chrono::steady_clock::time_point{}
-                        : std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(waitSeconds));
+  const double waitSeconds = mRenderingOffline ? 0.0 : kRealtimeWaitShare * n / mSampleRate;
+  mWaitBudget.Renew(waitSeconds > 0.0
+                        ? std::chrono::duration_cast<TailWaitBudget::Clock::duration>(
+                              std::chrono::duration<double>(waitSeconds))
+                        : TailWaitBudget::Clock::duration::zero());
 
   float* const block = mInputBlock.data();
   for (int32_t k = 0; k < n; ++k) {

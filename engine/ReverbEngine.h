@@ -16,6 +16,7 @@
 #include "dsp/SpanConvolver.h"
 #include "engine/HistoryCarries.h"
 #include "engine/ThreadedConvolver.h"
+#include "engine/WakeSemaphore.h"
 
 class ImpulseBuffer;
 
@@ -164,8 +165,8 @@ private:
   std::counting_semaphore<> mAnswered{0};
   // Audio thread: the serial whose offline wait ran out, not waited for again.
   uint64_t mAbandonedSerial = 0;
-  // Audio thread: until when this chunk's rendering slots may wait for their tails.
-  std::chrono::steady_clock::time_point mRenderDeadline{};
+  // Audio thread: how long this chunk's rendering slots may wait for their tails.
+  TailWaitBudget mWaitBudget;
   // Stored by the builder only while empty; exchanged out by the audio thread.
   std::atomic<ImpulseSlot*> mPending{nullptr};
   // Set by the audio thread, taken by the builder.
@@ -179,7 +180,7 @@ private:
   // the builder (single producer, single consumer, so no ABA).
   std::atomic<ImpulseSlot*> mOverflow{nullptr};
 
-  std::counting_semaphore<> mBuilderSemaphore{0};
+  WakeSemaphore mBuilderSemaphore;
   std::thread mBuilderThread;
   std::atomic<bool> mBuilderStop{false};
 

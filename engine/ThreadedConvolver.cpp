@@ -1,10 +1,8 @@
 #include "engine/ThreadedConvolver.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 
 #include "dsp/ImpulseBuffer.h"
@@ -30,29 +28,18 @@ void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer
               target.GetSamples(c));
 }
 
-// The clock sem_clockwait's CLOCK_MONOTONIC counts.
-int64_t SteadyNanoseconds() noexcept {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 } // namespace
 
-ThreadedConvolver::ThreadedConvolver() {
-  if (sem_init(&mWorkerSemaphore, 0, 0) != 0)
-    throw std::system_error(errno, std::generic_category(), "sem_init");
-}
+ThreadedConvolver::ThreadedConvolver() = default;
 
 ThreadedConvolver::~ThreadedConvolver() {
   StopWorker();
-  sem_destroy(&mWorkerSemaphore);
 }
 
 void ThreadedConvolver::StopWorker() noexcept {
   if (!mWorkerThread.joinable()) return;
   mWorkerStop.exchange(true, std::memory_order_acq_rel);
-  sem_post(&mWorkerSemaphore);
+  mWorkerSemaphore.Release();
   mWorkerThread.join();
 }
 
@@ -60,7 +47,7 @@ void ThreadedConvolver::SetImpulse(const ImpulseBuffer& impulse, int blockLength
                                    int hostBlockSize, bool waitForTail) {
   StopWorker();
   // Releases left over from the previous worker would wake the new one for nothing.
-  while (sem_trywait(&mWorkerSemaphore) == 0) {}
+  mWorkerSemaphore.Drain();
 
   mWaitForTail = waitForTail;
   const int length = impulse.GetNumChannels() > 0 ? impulse.GetLength() : 0;
@@ -191,7 +178,7 @@ void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
   // the chunk is not dropped for them.
   const auto missing = [&] { return mOwedFrames > 0 || mOutputRing.Held() / 2 < frames; };
   if (!missing()) return;
-  sem_post(&mWorkerSemaphore); // the worker's timer may end after the deadline
+  mWorkerSemaphore.Release(); // the worker's timer may end after the deadline
   if (mWaitForTail || mRenderingOffline) {
     while (missing()) {
       std::this_thread::yield();
@@ -201,7 +188,7 @@ void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
   }
   // Real time: the worker usually needs a block or two of this chunk's own
   // input, far less than the chunk lasts; the deadline keeps the promise.
-  while (missing() && std::chrono::steady_clock::now() < mWaitDeadline) {
+  while (missing() && mWaitBudget && mWaitBudget->Remains()) {
     std::this_thread::yield();
     DiscardArrivedOwedFrames();
   }
@@ -209,16 +196,16 @@ void ThreadedConvolver::WaitForTail(uint64_t frames) noexcept {
 
 void ThreadedConvolver::WakeWorkerForBlock() noexcept {
   if (mWaitForTail || mRenderingOffline) {
-    sem_post(&mWorkerSemaphore);
+    mWorkerSemaphore.Release();
     return;
   }
-  const int64_t now = SteadyNanoseconds();
+  const int64_t now = WakeSemaphore::Now();
   mLastBlockAt.store(now, std::memory_order_relaxed);
   // Pairs with the worker's fence: either it sees the input just written, or
   // this thread sees the timer it set before looking.
   std::atomic_thread_fence(std::memory_order_seq_cst);
   const int64_t wakeAt = mWorkerWakeAt.load(std::memory_order_relaxed);
-  if (wakeAt == kNoTimer || now < wakeAt - mWakeMargin) sem_post(&mWorkerSemaphore);
+  if (wakeAt == kNoTimer || now < wakeAt - mWakeMargin) mWorkerSemaphore.Release();
 }
 
 void ThreadedConvolver::SleepUntilBlockDue(uint64_t inputSeen) noexcept {
@@ -231,7 +218,7 @@ void ThreadedConvolver::SleepUntilBlockDue(uint64_t inputSeen) noexcept {
   if (!idle) {
     // Just after the next block is due in real time, counted from when the
     // last one completed (not from this wake-up, which would drift later).
-    const int64_t now = SteadyNanoseconds();
+    const int64_t now = WakeSemaphore::Now();
     const int64_t lastBlockAt = mLastBlockAt.load(std::memory_order_relaxed);
     const int64_t late = mBlockNanoseconds / 32;
     wakeAt = lastBlockAt > 0 ? lastBlockAt + mBlockNanoseconds + late : now + mBlockNanoseconds;
@@ -243,17 +230,13 @@ void ThreadedConvolver::SleepUntilBlockDue(uint64_t inputSeen) noexcept {
     mWorkerWakeAt.store(0, std::memory_order_relaxed);
     return;
   }
-  if (idle) {
-    while (sem_wait(&mWorkerSemaphore) != 0 && errno == EINTR) {}
-  } else {
-    timespec until{};
-    until.tv_sec = static_cast<time_t>(wakeAt / 1000000000);
-    until.tv_nsec = static_cast<long>(wakeAt % 1000000000);
-    (void)sem_clockwait(&mWorkerSemaphore, CLOCK_MONOTONIC, &until);
-  }
+  if (idle)
+    mWorkerSemaphore.Wait();
+  else
+    mWorkerSemaphore.WaitUntil(wakeAt);
   mWorkerWakeAt.store(0, std::memory_order_relaxed);
   // Releases that piled up while it slept are answered by this one wake-up.
-  while (sem_trywait(&mWorkerSemaphore) == 0) {}
+  mWorkerSemaphore.Drain();
 }
 
 void ThreadedConvolver::TailWorkerThreadProc() noexcept {

@@ -1,6 +1,4 @@
 #pragma once
-#include <semaphore.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,8 +8,42 @@
 #include "dsp/ConvolutionEngine.h"
 #include "dsp/ConvolutionEngineDiv.h"
 #include "engine/SpscRing.h"
+#include "engine/WakeSemaphore.h"
 
 class ImpulseBuffer;
+
+// How long the audio thread may wait for late tail frames within one host call,
+// shared by every convolver the call runs. The clock is read when the first wait
+// begins, not on every call: most calls never wait, and a clock read on a thread
+// that has just woken up costs microseconds on a virtual machine.
+class TailWaitBudget {
+public:
+  using Clock = std::chrono::steady_clock;
+  TailWaitBudget() = default; // no wait
+  explicit TailWaitBudget(Clock::duration budget) noexcept : mBudget(budget) {}
+
+  // A new call that may wait `budget` in all; none when it is zero or less.
+  void Renew(Clock::duration budget) noexcept {
+    mBudget = budget;
+    mStarted = false;
+  }
+
+  // Whether a wait may go on; the first call starts the time.
+  bool Remains() noexcept {
+    if (!(mBudget > Clock::duration::zero())) return false;
+    const Clock::time_point now = Clock::now();
+    if (!mStarted) {
+      mDeadline = now + mBudget;
+      mStarted = true;
+    }
+    return now < mDeadline;
+  }
+
+private:
+  Clock::duration mBudget{};
+  Clock::time_point mDeadline{};
+  bool mStarted = false;
+};
 
 // Convolves a mono input with a stereo impulse without latency: the first
 // 2 x blockLength samples (the head) on the calling audio thread, the rest (the
@@ -53,11 +85,9 @@ public:
 
   // The engine copies its offline flag here before every Process. [audio thread]
   void SetRenderingOffline(bool offline) noexcept { mRenderingOffline = offline; }
-  // Until when Process may wait for late tail frames in real time; a moment
-  // passed (the default) means no wait. [audio thread]
-  void SetWaitDeadline(std::chrono::steady_clock::time_point deadline) noexcept {
-    mWaitDeadline = deadline;
-  }
+  // How long Process may wait for late tail frames in real time (the budget
+  // must outlive the calls that use it); none (the default) means no wait. [audio thread]
+  void SetWaitBudget(TailWaitBudget* budget) noexcept { mWaitBudget = budget; }
   // Throws away the owed frames that have arrived since the last Process, so a
   // convolver whose output is discarded anyway can be checked for a clean
   // state without another chunk. [audio thread]
@@ -99,7 +129,7 @@ private:
   uint64_t mOwedFrames = 0;    // audio thread
   bool mWaitForTail = false;
   bool mRenderingOffline = false;                        // audio thread
-  std::chrono::steady_clock::time_point mWaitDeadline{}; // audio thread
+  TailWaitBudget* mWaitBudget = nullptr; // audio thread
   SpscRing mInputRing;                                   // audio thread -> worker: mono input
   SpscRing mOutputRing;             // worker -> audio thread: interleaved tail frames
   std::vector<float> mWorkerInput;  // worker scratch, B
@@ -109,7 +139,7 @@ private:
   // comes faster than real time, or while the worker sleeps without a timer.
   // A release wakes another CPU, which costs the audio thread far more than
   // the worker's timer.
-  sem_t mWorkerSemaphore;
+  WakeSemaphore mWorkerSemaphore;
   // When the worker's timer ends, steady-clock nanoseconds; kNoTimer while it
   // sleeps without one. Past while it works. [worker writes, audio thread reads]
   std::atomic<int64_t> mWorkerWakeAt{0};

@@ -7,7 +7,9 @@
 // it started) over the window. A window is a whole number of the largest tail
 // partition (5 s or more), so each holds the same tail jobs for both. Each
 // block's wall-clock time on the audio thread gives its 99.9th percentile and
-// the worst block. A second table times whole calls at large host blocks. Usage:
+// the worst block. Rounds begin once the update check's one-off first run (a
+// few seconds after loading) is over: it is not a cost per second of audio. A
+// second table times whole calls at large host blocks. Usage:
 // bench_plugin_PluginCpuBench [seconds per window, at least 5] [rate or 0 | large] [block or 0]
 
 #include <pthread.h>
@@ -39,6 +41,7 @@
 #include "plugin/Quillmere.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tests/support/ScratchData.h"
+#include "updates/UpdateCheckWorker.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -47,6 +50,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double kWarmUpSeconds = 0.5;
+// The update check's first run comes at most this long after loading; its work
+// (a few milliseconds) is done half a second later.
+const Clock::duration kUpdateCheckOver =
+    tallowmoor::updates::UpdateWorkerTiming{}.firstDelayMax + std::chrono::milliseconds(500);
 constexpr double kMaxWaitSeconds = 30.0; // for a rebuild of the longest response
 // The engine's convolver settings: tail blocks of 2048, head FFTs up to 1024.
 constexpr int kTailBlock = 2048;
@@ -300,6 +307,7 @@ public:
   PairedRun(double rate, int block, const Response& response)
     : mRate(rate),
       mBlock(block),
+      mLoaded(Clock::now()),
       mBefore(OtherThreads()),
       mPlugin(rate, block, response),
       mPluginThreads(NewThreads(mBefore)),
@@ -310,7 +318,8 @@ public:
   std::pair<Run, Run> Window(double seconds) {
     Pacer pacer(mRate, mBlock);
     if (!mWarm) {
-      for (int b = 0; b < BlocksIn(mRate, mBlock, kWarmUpSeconds); ++b) {
+      const int warmUp = BlocksIn(mRate, mBlock, kWarmUpSeconds);
+      for (int b = 0; b < warmUp || Clock::now() < mLoaded + kUpdateCheckOver; ++b) {
         mPlugin.Block();
         mConvolver.Block();
         pacer.Wait();
@@ -370,6 +379,7 @@ private:
   double mRate;
   int mBlock;
   bool mWarm = false;
+  Clock::time_point mLoaded; // the plug-in's creation
   std::vector<int> mBefore; // threads that were there before either rig
   PluginRun mPlugin;
   std::vector<int> mPluginThreads;
@@ -443,12 +453,14 @@ int main(int argc, char** argv) {
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
       "rounds, each a window of at least %.1f s (whole %d-frame tail partitions) in which "
-      "plug-in and convolver take turns block by block, load %.1f\n",
-      kRounds, seconds, ConvolutionEngine::kLargestPartition, qmbench::LoadAverage());
+      "plug-in and convolver take turns block by block, from %.1f s after loading (the update "
+      "check's first run is over), load %.1f\n",
+      kRounds, seconds, ConvolutionEngine::kLargestPartition,
+      std::chrono::duration<double>(kUpdateCheckOver).count(), qmbench::LoadAverage());
   std::printf(
       "ratio: plug-in over convolver per round, median [largest]; outside: audio-thread "
       "CPU ns per sample beyond the convolver's own;\nthreads p/c: CPU ns per sample of the "
-      "plug-in's own threads (tail worker, builder, update check) and the convolver's "
+      "plug-in's own threads (tail worker, builder, update worker) and the convolver's "
       "worker;\np99.9 and worst: wall-clock time of "
       "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
       "alone);\ncpu p99.9: the same percentile of the audio thread's CPU time per block (no "

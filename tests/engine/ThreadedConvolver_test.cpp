@@ -68,17 +68,19 @@ Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
   out.left.resize(x.size());
   out.right.resize(x.size());
   convolver.SetRenderingOffline(mode == EMode::kOffline);
+  TailWaitBudget budget;
+  convolver.SetWaitBudget(&budget);
   size_t at = 0;
   for (size_t k = 0; at < x.size(); ++k) {
     const int n = static_cast<int>(std::min<size_t>(chunks[k % chunks.size()], x.size() - at));
     if (mode == EMode::kRealTimeKeptUp && convolver.HasTail()) {
       EXPECT_TRUE(WaitForWorker(convolver, at, at)) << "worker stuck at " << at;
     }
-    if (mode == EMode::kRealTimeWaiting)
-      convolver.SetWaitDeadline(std::chrono::steady_clock::now() + kThreadBound);
+    budget.Renew(mode == EMode::kRealTimeWaiting ? kThreadBound : TailWaitBudget::Clock::duration{});
     convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
     at += static_cast<size_t>(n);
   }
+  convolver.SetWaitBudget(nullptr);
   return out;
 }
 
@@ -244,12 +246,30 @@ TEST(ThreadedConvolver, ARealTimeWaitEndsAtItsDeadlineWithADropout) {
   ThreadedConvolver& convolver = held.convolver;
   std::vector<float> x(8192, 0.25f), left(8192), right(8192);
   // Only the first 4096 frames are in the prefill; the rest needs the held worker.
-  convolver.SetWaitDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+  TailWaitBudget budget(std::chrono::milliseconds(30));
+  convolver.SetWaitBudget(&budget);
   auto processed = std::async(
       std::launch::async, [&] { convolver.Process(x.data(), left.data(), right.data(), 8192); });
   EXPECT_EQ(processed.wait_for(kThreadBound), std::future_status::ready);
   EXPECT_EQ(convolver.OwedFrames(), 8192u) << "the chunk drops out whole";
   EXPECT_NE(left[100], 0.0f) << "the head still sounds";
+}
+
+// The budget starts at the first wait of a call and is shared by the waits after
+// it; each call renews it whole.
+TEST(ThreadedConvolver, AWaitBudgetStartsAtItsFirstWaitAndRenewsPerCall) {
+  using namespace std::chrono_literals;
+  TailWaitBudget none;
+  EXPECT_FALSE(none.Remains()) << "the default allows no wait";
+  TailWaitBudget budget(20ms);
+  std::this_thread::sleep_for(30ms); // time before the first wait does not count
+  EXPECT_TRUE(budget.Remains());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(budget.Remains()) << "a second wait in the same call shares the deadline";
+  budget.Renew(20ms);
+  EXPECT_TRUE(budget.Remains()) << "a new call has its whole budget again";
+  budget.Renew(TailWaitBudget::Clock::duration::zero());
+  EXPECT_FALSE(budget.Remains());
 }
 
 TEST(ThreadedConvolver, InputRingOverflowSetsBroken) {
