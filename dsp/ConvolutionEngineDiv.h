@@ -7,20 +7,23 @@ class ImpulseBuffer;
 
 // Zero-latency convolution of a mono input with an impulse of one or two
 // channels, for chunks of any length down to one sample: after Add of n
-// samples, n output frames are available. The first 256 taps are convolved
-// directly; the rest by FFT partitions that double from 128 samples up to half
+// samples, n output frames are available. The first 512 taps are convolved
+// directly; the rest by FFT partitions that double from 256 samples up to half
 // the largest FFT size, each level's work spread over the input after its block.
+// The direct part costs the same every step; a 128-sample level in its place
+// cost more, nearly all of it on the steps with its transforms, because each
+// transform meets cold caches when a small host block starts.
 //
 // One thread at a time: SetImpulse on the building thread, then Add, Avail, Get
 // and Advance on one processing thread. Only SetImpulse allocates.
 class ConvolutionEngineDiv {
 public:
-  static constexpr int kDirectTaps = 256;
+  static constexpr int kDirectTaps = 512;
   static constexpr int kDefaultQueue = 8192; // frames held when no block size is known
 
   // Convolves with samples [impulseOffset, +maxImpulseSize) of the impulse
-  // (maxImpulseSize 0: to the end). maxFftSize: largest FFT, at least 128
-  // (-1 means 512). knownBlockSize: the most frames the caller adds before
+  // (maxImpulseSize 0: to the end). maxFftSize: largest FFT, at least 512
+  // is used (-1 means 512). knownBlockSize: the most frames the caller adds before
   // taking them (0 or less: kDefaultQueue). The engine never adds latency.
   // Returns the impulse length used. [building thread] allocates, plans FFTs
   int SetImpulse(const ImpulseBuffer* impulse, int maxFftSize = -1, int knownBlockSize = -1,
