@@ -104,9 +104,9 @@ void PartitionStack::AdvanceSpreadLevels() noexcept {
 }
 
 // The bins are summed over the first half of a job's time, and the channels
-// are transformed back at 5/8 and 6/8 of it, so no small step carries two
-// transforms of one level and the steps where the level begins (a forward
-// transform) carry none.
+// are transformed back at 5/8 and 6/8 of it, so no step of up to 1/8 of it
+// carries two transforms of one level and the steps where the level begins (a
+// forward transform) carry none.
 void PartitionStack::AdvanceJob(PartitionLevel& level, SpreadJob& job, int64_t elapsed) noexcept {
   const int p = level.Partition();
   const int64_t due = job.due;

@@ -420,10 +420,8 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
   // Before recording: a continuation built meanwhile starts exactly at blockStart.
   ImpulseSlot* awaited = mRenderingOffline ? WaitForRequestedBuild() : nullptr;
   const double waitSeconds = mRenderingOffline ? 0.0 : kRealtimeWaitShare * n / mSampleRate;
-  mWaitBudget.Renew(waitSeconds > 0.0
-                        ? std::chrono::duration_cast<TailWaitBudget::Clock::duration>(
-                              std::chrono::duration<double>(waitSeconds))
-                        : TailWaitBudget::Clock::duration::zero());
+  mWaitBudget.Renew(std::chrono::duration_cast<TailWaitBudget::Clock::duration>(
+      std::chrono::duration<double>(waitSeconds > 0.0 ? waitSeconds : 0.0)));
 
   float* const block = mInputBlock.data();
   for (int32_t k = 0; k < n; ++k) {

@@ -32,9 +32,7 @@ void CopyStretch(const ImpulseBuffer& source, int from, int count, ImpulseBuffer
 
 ThreadedConvolver::ThreadedConvolver() = default;
 
-ThreadedConvolver::~ThreadedConvolver() {
-  StopWorker();
-}
+ThreadedConvolver::~ThreadedConvolver() { StopWorker(); }
 
 void ThreadedConvolver::StopWorker() noexcept {
   if (!mWorkerThread.joinable()) return;

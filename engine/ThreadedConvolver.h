@@ -128,12 +128,12 @@ private:
   int mSamplesSinceSignal = 0; // audio thread: input since the last release, below B
   uint64_t mOwedFrames = 0;    // audio thread
   bool mWaitForTail = false;
-  bool mRenderingOffline = false;                        // audio thread
+  bool mRenderingOffline = false;        // audio thread
   TailWaitBudget* mWaitBudget = nullptr; // audio thread
-  SpscRing mInputRing;                                   // audio thread -> worker: mono input
-  SpscRing mOutputRing;             // worker -> audio thread: interleaved tail frames
-  std::vector<float> mWorkerInput;  // worker scratch, B
-  std::vector<float> mWorkerOutput; // worker scratch, 2 x B
+  SpscRing mInputRing;                   // audio thread -> worker: mono input
+  SpscRing mOutputRing;                  // worker -> audio thread: interleaved tail frames
+  std::vector<float> mWorkerInput;       // worker scratch, B
+  std::vector<float> mWorkerOutput;      // worker scratch, 2 x B
   // Released by stop, and by the audio thread only when the worker's own timer
   // would wake it too late: offline, while the audio thread waits, when input
   // comes faster than real time, or while the worker sleeps without a timer.

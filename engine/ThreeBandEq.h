@@ -29,7 +29,7 @@ struct ThreeBandEq {
   // A rate that is not positive counts as 48000.
   void Prepare(double newSampleRate) noexcept;
 
-  // Glides, then filters both blocks (two separate ones) in place. Any frame count from 0 up;
+  // Glides, then filters both blocks (which must not overlap) in place. Any frame count from 0 up;
   // bands at exactly 0 dB are skipped, so an all-flat equaliser is bit-exact.
   void Process(double* left, double* right, int frames) noexcept;
 

@@ -76,7 +76,8 @@ Stereo Render(ThreadedConvolver& convolver, const std::vector<float>& x,
     if (mode == EMode::kRealTimeKeptUp && convolver.HasTail()) {
       EXPECT_TRUE(WaitForWorker(convolver, at, at)) << "worker stuck at " << at;
     }
-    budget.Renew(mode == EMode::kRealTimeWaiting ? kThreadBound : TailWaitBudget::Clock::duration{});
+    budget.Renew(mode == EMode::kRealTimeWaiting ? kThreadBound
+                                                 : TailWaitBudget::Clock::duration{});
     convolver.Process(x.data() + at, out.left.data() + at, out.right.data() + at, n);
     at += static_cast<size_t>(n);
   }
