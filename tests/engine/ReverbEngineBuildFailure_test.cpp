@@ -122,8 +122,8 @@ TEST(ReverbEngineBuildFailure, AFailedForcedRebuildStaysForcedUntilItSucceeds) {
 }
 
 TEST(ReverbEngineBuildFailure, WithoutASlotEveryBlockIsWrittenSilent) {
+  FailingBuilds builds; // outlives the engine, whose builder goes on trying to the end
   ReverbEngine engine;
-  FailingBuilds builds;
   builds.Attach(engine);
   engine.Prepare(kRate, kBlock, kRoomRow, 0.5, false);
   builds.FailNext(1 << 20);
