@@ -51,16 +51,23 @@ void PreDelayLine::Process(const double* input, double* output, int frames) noex
     }
     uint64_t read = readIndex(currentDelay);
     if (fadeRemaining == 0) {
-      // Settled: nothing changes until the next block's target.
-      uint64_t write = writeIndex;
-      // Undelayed, read meets write and the output is the input.
-      for (; k < frames; ++k) {
-        memory[write] = input[k];
-        output[k] = memory[read];
-        if (++write == size) write = 0;
-        if (++read == size) read = 0;
+      // Settled: straight copies in and out. A run never writes over a sample it
+      // has still to read; undelayed, in place, the output already is the input.
+      const bool passThrough = currentDelay == 0 && output == input;
+      while (k < frames) {
+        const uint64_t run = std::min<uint64_t>(static_cast<uint64_t>(frames - k), size - currentDelay);
+        const uint64_t writeFirst = std::min(run, size - writeIndex);
+        std::copy(input + k, input + k + writeFirst, memory + writeIndex);
+        std::copy(input + k + writeFirst, input + k + run, memory);
+        if (!passThrough) {
+          const uint64_t readFirst = std::min(run, size - read);
+          std::copy(memory + read, memory + read + readFirst, output + k);
+          std::copy(memory, memory + (run - readFirst), output + k + readFirst);
+        }
+        writeIndex = (writeIndex + run) % size;
+        read = (read + run) % size;
+        k += static_cast<int>(run);
       }
-      writeIndex = write;
       break;
     }
     uint64_t fadeRead = readIndex(previousDelay);

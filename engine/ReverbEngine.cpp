@@ -289,17 +289,34 @@ void ReverbEngine::RenderSlot(ImpulseSlot& slot, const float* source, double* ou
 
   HistoryCarry* carry = slot.carry;
   const uint64_t carryLength = carry ? carry->Length() : 0;
-  for (int32_t k = 0; k < n; ++k) {
+  // The first slot of a block writes the outputs, later ones add to them.
+  const bool first = !mOutputsWritten;
+  mOutputsWritten = true;
+  const float* const renderLeft = mRenderLeft.data();
+  const float* const renderRight = mRenderRight.data();
+  // The ramp and the carry cover the first samples only; the rest runs on vectors.
+  const uint64_t carried = carryLength > offset ? carryLength - offset : 0;
+  const int32_t mixed =
+      static_cast<int32_t>(std::min<uint64_t>(std::max<uint64_t>(ramp, carried), n));
+  int32_t k = 0;
+  for (; k < mixed; ++k) {
     const double g = k < ramp ? g0 + (k + 1) * (g1 - g0) / ramp : g1;
-    double left = mRenderLeft[static_cast<size_t>(k)];
-    double right = mRenderRight[static_cast<size_t>(k)];
+    double left = renderLeft[k];
+    double right = renderRight[k];
     const uint64_t carryIndex = offset + static_cast<uint64_t>(k);
     if (carryIndex < carryLength) {
       left += carry->left[carryIndex];
       right += carry->right[carryIndex];
     }
-    outLeft[k] += left * g;
-    outRight[k] += right * g;
+    outLeft[k] = first ? left * g : outLeft[k] + left * g;
+    outRight[k] = first ? right * g : outRight[k] + right * g;
+  }
+  if (first) {
+    for (int32_t j = k; j < n; ++j) outLeft[j] = static_cast<double>(renderLeft[j]) * g1;
+    for (int32_t j = k; j < n; ++j) outRight[j] = static_cast<double>(renderRight[j]) * g1;
+  } else {
+    for (int32_t j = k; j < n; ++j) outLeft[j] += static_cast<double>(renderLeft[j]) * g1;
+    for (int32_t j = k; j < n; ++j) outRight[j] += static_cast<double>(renderRight[j]) * g1;
   }
   if (carry) {
     // What is read goes back to the system at the builder's next wake-up; all of it
@@ -337,7 +354,7 @@ void ReverbEngine::Promote(ImpulseSlot* slot, double* outLeft, double* outRight,
     const double gain = mOutgoingFadeLength > 0
                             ? static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength
                             : 1.0;
-    const float* source = mOutgoingCrossfade ? mInputBlock.data() : mSilence.data();
+    const float* source = mOutgoingCrossfade ? mLiveInput : mSilence.data();
     RenderSlot(*mOutgoing, source, outLeft, outRight, n, gain, 0.0, std::min(n, kQuickFadeSamples));
     Retire(mOutgoing);
   }
@@ -414,8 +431,7 @@ void ReverbEngine::TakePending(ImpulseSlot* slot, uint64_t blockStart, double* o
 
 void ReverbEngine::Process(const double* input, double* outLeft, double* outRight,
                            int32_t n) noexcept {
-  std::fill(outLeft, outLeft + n, 0.0);
-  std::fill(outRight, outRight + n, 0.0);
+  mOutputsWritten = false;
   const uint64_t blockStart = mWritePosition.load(std::memory_order_relaxed);
   // Before recording: a continuation built meanwhile starts exactly at blockStart.
   ImpulseSlot* awaited = mRenderingOffline ? WaitForRequestedBuild() : nullptr;
@@ -423,22 +439,21 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
   mWaitBudget.Renew(std::chrono::duration_cast<TailWaitBudget::Clock::duration>(
       std::chrono::duration<double>(waitSeconds > 0.0 ? waitSeconds : 0.0)));
 
-  float* const block = mInputBlock.data();
+  // The convolvers read the block straight from the history where it lies in one
+  // run there: one buffer fewer to pull through the caches.
+  const uint64_t historySize = mHistory.size(); // a power of two, mHistoryMask + 1
+  const uint64_t start = blockStart & mHistoryMask;
+  const bool inOneRun = static_cast<uint64_t>(n) <= historySize - start;
+  float* const block = inOneRun ? mHistory.data() + start : mInputBlock.data();
   for (int32_t k = 0; k < n; ++k) {
     const double x = input[k];
     block[k] = IsSoundSample(x) ? static_cast<float>(x) : 0.0f;
   }
-  // Into the history in at most two runs, rather than masking every position.
-  const uint64_t historySize = mHistory.size(); // a power of two, mHistoryMask + 1
-  if (static_cast<uint64_t>(n) <= historySize) {
-    const uint64_t start = blockStart & mHistoryMask;
-    const int32_t first = static_cast<int32_t>(std::min<uint64_t>(n, historySize - start));
-    std::copy(block, block + first, mHistory.data() + start);
-    std::copy(block + first, block + n, mHistory.data());
-  } else {
+  if (!inOneRun) {
     for (int32_t k = 0; k < n; ++k)
       mHistory[(blockStart + static_cast<uint64_t>(k)) & mHistoryMask] = block[k];
   }
+  mLiveInput = block;
   mWritePosition.store(blockStart + static_cast<uint64_t>(n), std::memory_order_release);
 
   if (mPriming && mPriming->position == blockStart) {
@@ -473,7 +488,7 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
       const double g0 = static_cast<double>(mOutgoingRemaining) / mOutgoingFadeLength;
       const double g1 =
           static_cast<double>(std::max(mOutgoingRemaining - n, 0)) / mOutgoingFadeLength;
-      RenderSlot(*mOutgoing, mInputBlock.data(), outLeft, outRight, n, g0, g1, n);
+      RenderSlot(*mOutgoing, mLiveInput, outLeft, outRight, n, g0, g1, n);
     } else {
       RenderSlot(*mOutgoing, mSilence.data(), outLeft, outRight, n, 1.0, 1.0, 0);
     }
@@ -486,7 +501,7 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
 
   if (mCurrent) {
     if (mCurrent->convolver.IsBroken()) {
-      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, 1.0, 0.0,
+      RenderSlot(*mCurrent, mLiveInput, outLeft, outRight, n, 1.0, 0.0,
                  std::min(n, kQuickFadeSamples));
       Retire(mCurrent);
       mCurrent = nullptr;
@@ -495,10 +510,14 @@ void ReverbEngine::Process(const double* input, double* outLeft, double* outRigh
       const double g0 = 1.0 - static_cast<double>(mFadeInRemaining) / mCrossfadeLength;
       const double g1 =
           1.0 - static_cast<double>(std::max(mFadeInRemaining - n, 0)) / mCrossfadeLength;
-      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, g0, g1, n);
+      RenderSlot(*mCurrent, mLiveInput, outLeft, outRight, n, g0, g1, n);
       mFadeInRemaining = std::max(mFadeInRemaining - n, 0);
     } else {
-      RenderSlot(*mCurrent, mInputBlock.data(), outLeft, outRight, n, 1.0, 1.0, 0);
+      RenderSlot(*mCurrent, mLiveInput, outLeft, outRight, n, 1.0, 1.0, 0);
     }
+  }
+  if (!mOutputsWritten) {
+    std::fill(outLeft, outLeft + n, 0.0);
+    std::fill(outRight, outRight + n, 0.0);
   }
 }

@@ -141,6 +141,10 @@ private:
   int32_t mFadeInRemaining = 0;
   int32_t mCrossfadeLength = 4800;
 
+  // This block's input as the convolvers read it (in the history, or in
+  // mInputBlock where it wraps there), and whether a slot has written the outputs.
+  const float* mLiveInput = nullptr;
+  bool mOutputsWritten = false;
   std::vector<float> mInputBlock;
   std::vector<float> mSilence;
   std::vector<float> mRenderLeft;

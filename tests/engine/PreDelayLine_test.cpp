@@ -110,16 +110,17 @@ TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput) {
   const std::vector<double> input = qmtest::WhiteNoise(20000, 11);
   const uint64_t delays[] = {0, 3000, 17, 47999, 1};
 
-  auto render = [&](const std::vector<int>& splits) {
+  auto render = [&](const std::vector<int>& splits, bool inPlace = false) {
     PreDelayLine line;
     line.Prepare(48000.0);
-    std::vector<double> output(input.size());
+    std::vector<double> output = inPlace ? input : std::vector<double>(input.size());
     std::size_t start = 0;
     for (std::size_t block = 0; start < input.size(); ++block) {
       const int frames =
           std::min<int>(splits[block % splits.size()], static_cast<int>(input.size() - start));
       line.targetDelay = delays[(start / 4000) % 5];
-      line.Process(input.data() + start, output.data() + start, frames);
+      const double* from = inPlace ? output.data() + start : input.data() + start;
+      line.Process(from, output.data() + start, frames);
       start += frames;
     }
     return output;
@@ -128,6 +129,9 @@ TEST(PreDelayLine, BlockSplitsDoNotChangeTheOutput) {
   const std::vector<double> reference = render({4000});
   EXPECT_EQ(render({1000}), reference);
   EXPECT_EQ(render({500, 0, 1500, 2000}), reference);
+  // In place, delays shorter than the block read samples written by the same block.
+  EXPECT_EQ(render({4000}, true), reference);
+  EXPECT_EQ(render({1000, 3, 997}, true), reference);
 }
 
 TEST(PreDelayLine, ProcessAllocatesNothing) {

@@ -120,3 +120,25 @@ TEST(ReverbEngineBuildFailure, AFailedForcedRebuildStaysForcedUntilItSucceeds) {
   EXPECT_EQ(engine.GetFailedBuildCount(), 1u);
   EXPECT_EQ(engine.GetCurrentSlot()->row, kRoomRow);
 }
+
+TEST(ReverbEngineBuildFailure, WithoutASlotEveryBlockIsWrittenSilent) {
+  FailingBuilds builds; // outlives the engine, whose builder goes on trying to the end
+  ReverbEngine engine;
+  builds.Attach(engine);
+  engine.Prepare(kRate, kBlock, kRoomRow, 0.5, false);
+  builds.FailNext(1 << 20);
+  engine.DiscardSlots();
+
+  const std::vector<double> in = qmtest::WhiteNoise(kBlock, 5, 0.5);
+  for (int block = 0; block < 40; ++block) {
+    // The host's buffers still hold an earlier block.
+    std::vector<double> l(kBlock, 0.25), r(kBlock, -0.25);
+    engine.Process(in.data(), l.data(), r.data(), kBlock);
+    ASSERT_EQ(engine.GetCurrentSlot(), nullptr);
+    for (int k = 0; k < kBlock; ++k) {
+      ASSERT_EQ(l[static_cast<size_t>(k)], 0.0) << "block " << block << " frame " << k;
+      ASSERT_EQ(r[static_cast<size_t>(k)], 0.0) << "block " << block << " frame " << k;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}

@@ -193,9 +193,10 @@ TEST(ReverbEngine, DiscardSlotsSilencesUntilTheForcedRebuildStartsWithoutFadeIn)
   engine.DiscardSlots();
 
   // Until the rebuild arrives the output is exactly silent; the first block after it
-  // is the new impulse at full gain on the input from that block on.
+  // is the new impulse at full gain on the input from that block on. The outputs
+  // start out non-zero, so silence is what the engine writes.
   size_t arrival = 0;
-  Stereo out{std::vector<double>(noise.size()), std::vector<double>(noise.size())};
+  Stereo out{std::vector<double>(noise.size(), 1.0), std::vector<double>(noise.size(), 1.0)};
   for (size_t at = kBlock; at < noise.size(); at += kBlock) {
     if (!arrival) {
       ASSERT_TRUE(log.WaitForBuilds(2));
