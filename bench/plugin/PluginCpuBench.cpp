@@ -38,6 +38,7 @@
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
 #include "engine/ThreadedConvolver.h"
+#include "engine/WakeSemaphore.h"
 #include "plugin/Quillmere.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tests/support/ScratchData.h"
@@ -425,6 +426,23 @@ void LargeBlocks(int calls) {
   }
 }
 
+// CPU microseconds one wake-up from a timed wait costs a sleeping thread here, as
+// the builder's every 100 ms: on a virtual machine mostly the system's own path.
+double WakeUpCpuMicroseconds() {
+  constexpr int kWaits = 20;
+  double perWake = 0.0;
+  std::thread sleeper([&] {
+    const sched_param normal{}; // the builder's class, not the audio thread's
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    WakeSemaphore semaphore;
+    const double start = ThreadCpu();
+    for (int i = 0; i < kWaits; ++i) semaphore.WaitFor(std::chrono::milliseconds(10));
+    perWake = 1e6 * (ThreadCpu() - start) / kWaits;
+  });
+  sleeper.join();
+  return perWake;
+}
+
 void KeepAtHome() { qmtest::KeepPlugInDataInScratch(); }
 
 } // namespace
@@ -467,6 +485,11 @@ int main(int argc, char** argv) {
       "preemption in it);\na.p99.9 and a.worst: the plug-in alone in windows of its own (each "
       "wake-up its block only, as in a host); f.p99.9 and f.worst: constant work of the "
       "plug-in's median block time, paced the same (what the machine adds)\n");
+  const double wakeUp = WakeUpCpuMicroseconds();
+  std::printf(
+      "machine: one wake-up from a timed wait costs a thread %.0f us of CPU (the builder's ten "
+      "per second: %.1f ns per sample at 48 kHz)\n",
+      wakeUp, wakeUp * 10.0 * 1000.0 / 48000.0);
   std::printf(
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
