@@ -22,8 +22,8 @@ public:
   static constexpr int kDefaultQueue = 8192; // frames held when no block size is known
 
   // Convolves with samples [impulseOffset, +maxImpulseSize) of the impulse
-  // (maxImpulseSize 0: to the end). maxFftSize: largest FFT, at least 512
-  // is used (-1 means 512). knownBlockSize: the most frames the caller adds before
+  // (maxImpulseSize 0: to the end). maxFftSize: largest FFT, taken as 512
+  // when smaller (-1 means 512). knownBlockSize: the most frames the caller adds before
   // taking them (0 or less: kDefaultQueue). The engine never adds latency.
   // Returns the impulse length used. [building thread] allocates, plans FFTs
   int SetImpulse(const ImpulseBuffer* impulse, int maxFftSize = -1, int knownBlockSize = -1,

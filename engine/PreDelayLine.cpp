@@ -55,7 +55,8 @@ void PreDelayLine::Process(const double* input, double* output, int frames) noex
       // has still to read; undelayed, in place, the output already is the input.
       const bool passThrough = currentDelay == 0 && output == input;
       while (k < frames) {
-        const uint64_t run = std::min<uint64_t>(static_cast<uint64_t>(frames - k), size - currentDelay);
+        const uint64_t run =
+            std::min<uint64_t>(static_cast<uint64_t>(frames - k), size - currentDelay);
         const uint64_t writeFirst = std::min(run, size - writeIndex);
         std::copy(input + k, input + k + writeFirst, memory + writeIndex);
         std::copy(input + k + writeFirst, input + k + run, memory);

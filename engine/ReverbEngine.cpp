@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr auto kBuilderWakeInterval = std::chrono::milliseconds(100);
 
 // Hands the pages of freed slots and carry buffers back to the system: the
 // allocator otherwise keeps tens of megabytes per instance that only another

@@ -89,6 +89,8 @@ public:
   static constexpr int32_t kTailBlockLength = 2048;
   static constexpr int32_t kHeadMaxFft = 1024;
   static constexpr int kRetiredRingSize = 8;
+  // The builder wakes at least this often, released or not.
+  static constexpr std::chrono::milliseconds kBuilderWakeInterval{100};
   // Extra seconds of input kept beyond the longest response, so a continuation's
   // carry can be computed while the audio thread keeps recording.
   static constexpr double kHistorySpareSeconds = 8.0;

@@ -37,6 +37,7 @@
 #include "engine/Denormals.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/ModelTable.h"
+#include "engine/ReverbEngine.h"
 #include "engine/ThreadedConvolver.h"
 #include "engine/WakeSemaphore.h"
 #include "plugin/Quillmere.h"
@@ -381,7 +382,7 @@ private:
   int mBlock;
   bool mWarm = false;
   Clock::time_point mLoaded; // the plug-in's creation
-  std::vector<int> mBefore; // threads that were there before either rig
+  std::vector<int> mBefore;  // threads that were there before either rig
   PluginRun mPlugin;
   std::vector<int> mPluginThreads;
   ConvolverRig mConvolver;
@@ -487,9 +488,11 @@ int main(int argc, char** argv) {
       "plug-in's median block time, paced the same (what the machine adds)\n");
   const double wakeUp = WakeUpCpuMicroseconds();
   std::printf(
-      "machine: one wake-up from a timed wait costs a thread %.0f us of CPU (the builder's ten "
-      "per second: %.1f ns per sample at 48 kHz)\n",
-      wakeUp, wakeUp * 10.0 * 1000.0 / 48000.0);
+      "machine: one wake-up from a timed wait costs a thread %.0f us of CPU (the builder's, "
+      "once every %lld ms: %.1f ns per sample at 48 kHz)\n",
+      wakeUp, static_cast<long long>(ReverbEngine::kBuilderWakeInterval.count()),
+      wakeUp * 1000.0 /
+          (std::chrono::duration<double>(ReverbEngine::kBuilderWakeInterval).count() * 48000.0));
   std::printf(
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
