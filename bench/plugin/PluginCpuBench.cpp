@@ -1,8 +1,10 @@
 // The whole plug-in's CPU per second of audio through its VST3 process call,
-// beside the convolver alone on the same impulse, measured in the same windows.
-// Both are fed in real time (paced by the wall clock) so that the tail workers
-// see the deadlines a DAW gives them, block for block in turn on one audio
-// thread, so that the machine's load falls on both alike. CPU is counted over
+// beside the convolver alone on the same impulse, measured in the same windows,
+// and beside a twin of that convolver: the twin's ratio is the spread the
+// machine alone gives two rigs doing the same work. All are fed in real time
+// (paced by the wall clock) so that the tail workers see the deadlines a DAW
+// gives them, block for block in turn on one audio thread, so that the
+// machine's load falls on all alike. CPU is counted over
 // every thread: the audio thread's per block, and each rig's own threads (those
 // it started) over the window. A window is a whole number of the largest tail
 // partition (5 s or more), so each holds the same tail jobs for both. Each
@@ -302,11 +304,17 @@ private:
   std::vector<float> mIn, mLeft, mRight;
 };
 
-// The plug-in and its convolver alone, fed in turn block by block (which goes
-// first alternates), each rig's threads told apart by who started them.
-class PairedRun {
+// The plug-in, its convolver alone and a twin of that convolver, fed in turn
+// block by block (which goes first rotates), each rig's threads told apart by
+// who started them. The twin over the convolver is what the machine alone makes
+// of two rigs doing the same work.
+class TakingTurns {
 public:
-  PairedRun(double rate, int block, const Response& response)
+  struct Window {
+    Run plugin, convolver, twin;
+  };
+
+  TakingTurns(double rate, int block, const Response& response)
     : mRate(rate),
       mBlock(block),
       mLoaded(Clock::now()),
@@ -314,44 +322,43 @@ public:
       mPlugin(rate, block, response),
       mPluginThreads(NewThreads(mBefore)),
       mConvolver(rate, block, response),
-      mConvolverThreads(NewThreads(Joined(mBefore, mPluginThreads))) {}
+      mConvolverThreads(NewThreads(Joined(mBefore, mPluginThreads))),
+      mTwin(rate, block, response),
+      mTwinThreads(NewThreads(Joined(Joined(mBefore, mPluginThreads), mConvolverThreads))) {}
 
   // One window of `seconds` or more, with a warm-up the first time.
-  std::pair<Run, Run> Window(double seconds) {
+  Window Measure(double seconds) {
     Pacer pacer(mRate, mBlock);
     if (!mWarm) {
       const int warmUp = BlocksIn(mRate, mBlock, kWarmUpSeconds);
       for (int b = 0; b < warmUp || Clock::now() < mLoaded + kUpdateCheckOver; ++b) {
         mPlugin.Block();
         mConvolver.Block();
+        mTwin.Block();
         pacer.Wait();
       }
       mWarm = true;
     }
     // Threads the plug-in started since (a new slot's worker) are its own too.
-    mPluginThreads = NewThreads(Joined(mBefore, mConvolverThreads));
+    mPluginThreads = NewThreads(Joined(Joined(mBefore, mConvolverThreads), mTwinThreads));
     const long blocks = std::max(1L, WindowFrames(mRate, seconds) / mBlock);
-    Tally plugin, convolver;
-    plugin.perBlock.reserve(static_cast<size_t>(blocks));
-    convolver.perBlock.reserve(static_cast<size_t>(blocks));
-    plugin.ownStart = ThreadsCpu(mPluginThreads);
-    convolver.ownStart = ThreadsCpu(mConvolverThreads);
+    Tally tallies[3];
+    for (Tally& tally : tallies) tally.perBlock.reserve(static_cast<size_t>(blocks));
+    const std::vector<int>* threads[3] = {&mPluginThreads, &mConvolverThreads, &mTwinThreads};
+    for (int i = 0; i < 3; ++i) tallies[i].ownStart = ThreadsCpu(*threads[i]);
     for (long b = 0; b < blocks; ++b) {
-      const auto pluginBlock = [&] { plugin.perBlock.push_back(mPlugin.Block()); };
-      const auto convolverBlock = [&] { convolver.perBlock.push_back(mConvolver.Block()); };
-      if (b % 2 == 0) {
-        pluginBlock();
-        convolverBlock();
-      } else {
-        convolverBlock();
-        pluginBlock();
+      for (int turn = 0; turn < 3; ++turn) {
+        const int i = static_cast<int>((b + turn) % 3);
+        tallies[i].perBlock.push_back(i == 0 ? mPlugin.Block()
+                                             : (i == 1 ? mConvolver.Block() : mTwin.Block()));
       }
       pacer.Wait();
     }
-    const double pluginOwn = ThreadsCpu(mPluginThreads) - plugin.ownStart;
-    const double convolverOwn = ThreadsCpu(mConvolverThreads) - convolver.ownStart;
     const double audioSeconds = static_cast<double>(blocks) * mBlock / mRate;
-    return {Finish(plugin, pluginOwn, audioSeconds), Finish(convolver, convolverOwn, audioSeconds)};
+    Run runs[3];
+    for (int i = 0; i < 3; ++i)
+      runs[i] = Finish(tallies[i], ThreadsCpu(*threads[i]) - tallies[i].ownStart, audioSeconds);
+    return {runs[0], runs[1], runs[2]};
   }
 
   PluginRun& Plugin() { return mPlugin; }
@@ -382,11 +389,13 @@ private:
   int mBlock;
   bool mWarm = false;
   Clock::time_point mLoaded; // the plug-in's creation
-  std::vector<int> mBefore;  // threads that were there before either rig
+  std::vector<int> mBefore;  // threads that were there before any rig
   PluginRun mPlugin;
   std::vector<int> mPluginThreads;
   ConvolverRig mConvolver;
   std::vector<int> mConvolverThreads;
+  ConvolverRig mTwin;
+  std::vector<int> mTwinThreads;
 };
 
 // Host blocks past the tail's slack: each call's tail needs blocks finished from
@@ -472,12 +481,14 @@ int main(int argc, char** argv) {
   std::printf(
       "CPU per second of audio (all threads), stereo in and out, real-time pacing, %d "
       "rounds, each a window of at least %.1f s (whole %d-frame tail partitions) in which "
-      "plug-in and convolver take turns block by block, from %.1f s after loading (the update "
-      "check's first run is over), load %.1f\n",
+      "plug-in, convolver and a twin of the convolver take turns block by block, from %.1f s "
+      "after loading (the update check's first run is over), load %.1f\n",
       kRounds, seconds, ConvolutionEngine::kLargestPartition,
       std::chrono::duration<double>(kUpdateCheckOver).count(), qmbench::LoadAverage());
   std::printf(
-      "ratio: plug-in over convolver per round, median [largest]; outside: audio-thread "
+      "ratio: plug-in over convolver per round, median [largest]; twin: the twin over the "
+      "convolver, smallest-largest (what the machine alone makes of the same work); outside: "
+      "audio-thread "
       "CPU ns per sample beyond the convolver's own;\nthreads p/c: CPU ns per sample of the "
       "plug-in's own threads (tail worker, builder, update worker) and the convolver's "
       "worker;\np99.9 and worst: wall-clock time of "
@@ -497,9 +508,9 @@ int main(int argc, char** argv) {
       "goals: the longest response at blocks of 256 and more at most 1.15 x the "
       "convolver in every round; p99.9 at most 10 %%, worst at most 15 %%\n\n");
   std::printf(
-      "%-22s %6s %5s | %7s %7s %-15s %4s | %10s | %13s | %7s %7s %7s | %7s %7s | %7s %7s | %7s "
-      "%7s | %9s | %s\n",
-      "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "outside",
+      "%-22s %6s %5s | %7s %7s %-15s %4s | %-11s | %10s | %13s | %7s %7s %7s | %7s %7s | "
+      "%7s %7s | %7s %7s | %9s | %s\n",
+      "response", "rate", "block", "plugin", "conv", "ratio [max]", "goal", "twin", "outside",
       "threads p/c", "p99.9", "worst", "cpu", "c.p99.9", "c.worst", "a.p99.9", "a.worst", "f.p99.9",
       "f.worst", "crossfade", "ratio by round");
   for (const Response& response : kResponses) {
@@ -507,15 +518,16 @@ int main(int argc, char** argv) {
       if (onlyRate > 0.0 && rate != onlyRate) continue;
       for (int block : kBlocks) {
         if (onlyBlock > 0 && block != onlyBlock) continue;
-        PairedRun pair(rate, block, response);
-        std::vector<double> pluginCpu, convolverCpu, ratio, outside, pluginOwn, convolverOwn;
+        TakingTurns turns(rate, block, response);
+        std::vector<double> pluginCpu, convolverCpu, ratio, twin, outside, pluginOwn, convolverOwn;
         // The largest over the rounds.
         double p999 = 0.0, worst = 0.0, cpuP999 = 0.0, convP999 = 0.0, convWorst = 0.0;
         for (int round = 0; round < kRounds; ++round) {
-          const auto [a, b] = pair.Window(seconds);
+          const auto [a, b, c] = turns.Measure(seconds);
           pluginCpu.push_back(a.cpuPerSecond);
           convolverCpu.push_back(b.cpuPerSecond);
           ratio.push_back(a.cpuPerSecond / b.cpuPerSecond);
+          twin.push_back(c.cpuPerSecond / b.cpuPerSecond);
           outside.push_back(a.threadNsPerSample - b.threadNsPerSample);
           pluginOwn.push_back(a.ownNsPerSample);
           convolverOwn.push_back(b.ownNsPerSample);
@@ -530,7 +542,7 @@ int main(int argc, char** argv) {
         FloorRig floor(rate, block);
         double aloneP999 = 0.0, aloneWorst = 0.0, floorP999 = 0.0, floorWorst = 0.0;
         for (int round = 0; round < kRounds; ++round) {
-          const Run a = PacedAlone(rate, block, seconds, [&] { return pair.Plugin().Block(); });
+          const Run a = PacedAlone(rate, block, seconds, [&] { return turns.Plugin().Block(); });
           aloneP999 = std::max(aloneP999, a.p999Seconds);
           aloneWorst = std::max(aloneWorst, a.worstSeconds);
           if (round == 0) floor.Calibrate(a.medianSeconds);
@@ -538,7 +550,7 @@ int main(int argc, char** argv) {
           floorP999 = std::max(floorP999, f.p999Seconds);
           floorWorst = std::max(floorWorst, f.worstSeconds);
         }
-        const double crossfade = pair.Plugin().Crossfade(response.changedDecay);
+        const double crossfade = turns.Plugin().Crossfade(response.changedDecay);
         const auto r = qmbench::SpreadOf(ratio);
         const char* goal = response.row == kResponses[0].row && block >= 256
                                ? (r.high <= 1.15 ? "ok" : "over")
@@ -547,10 +559,11 @@ int main(int argc, char** argv) {
         char ratioText[32];
         std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f]", r.median, r.high);
         std::printf(
-            "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %7.1f ns | %5.0f/%4.0f ns | %6.2f%% "
-            "%6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | ",
+            "%-22s %6.0f %5d | %6.2f%% %6.2f%% %-15s %4s | %.3f-%.3f | %7.1f ns | %5.0f/%4.0f ns | "
+            "%6.2f%% %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | %6.2f%% %6.2f%% | ",
             response.name, rate, block, 100.0 * qmbench::SpreadOf(pluginCpu).median,
             100.0 * qmbench::SpreadOf(convolverCpu).median, ratioText, goal,
+            qmbench::SpreadOf(twin).low, qmbench::SpreadOf(twin).high,
             qmbench::SpreadOf(outside).median, qmbench::SpreadOf(pluginOwn).median,
             qmbench::SpreadOf(convolverOwn).median, 100.0 * p999 / period, 100.0 * worst / period,
             100.0 * cpuP999 / period, 100.0 * convP999 / period, 100.0 * convWorst / period,
