@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Hands the pages of freed slots and carry buffers back to the system: the
 // allocator otherwise keeps tens of megabytes per instance that only another
 // slot of the same size would reuse. Builder or host thread only (it walks the

@@ -7,7 +7,7 @@
 // machine's load falls on all alike. CPU is counted over
 // every thread: the audio thread's per block, and each rig's own threads (those
 // it started) over the window. A window is a whole number of the largest tail
-// partition (5 s or more), so each holds the same tail jobs for both. Each
+// partition (5 s or more), so each holds the same tail jobs for all. Each
 // block's wall-clock time on the audio thread gives its 99.9th percentile and
 // the worst block. Rounds begin once the update check's one-off first run (a
 // few seconds after loading) is over: it is not a cost per second of audio. A
@@ -332,9 +332,7 @@ public:
     if (!mWarm) {
       const int warmUp = BlocksIn(mRate, mBlock, kWarmUpSeconds);
       for (int b = 0; b < warmUp || Clock::now() < mLoaded + kUpdateCheckOver; ++b) {
-        mPlugin.Block();
-        mConvolver.Block();
-        mTwin.Block();
+        for (int rig = 0; rig < kRigs; ++rig) (void)Turn(rig);
         pacer.Wait();
       }
       mWarm = true;
@@ -342,28 +340,36 @@ public:
     // Threads the plug-in started since (a new slot's worker) are its own too.
     mPluginThreads = NewThreads(Joined(Joined(mBefore, mConvolverThreads), mTwinThreads));
     const long blocks = std::max(1L, WindowFrames(mRate, seconds) / mBlock);
-    Tally tallies[3];
-    for (Tally& tally : tallies) tally.perBlock.reserve(static_cast<size_t>(blocks));
-    const std::vector<int>* threads[3] = {&mPluginThreads, &mConvolverThreads, &mTwinThreads};
-    for (int i = 0; i < 3; ++i) tallies[i].ownStart = ThreadsCpu(*threads[i]);
+    Tally tallies[kRigs];
+    const std::vector<int>* threads[kRigs] = {&mPluginThreads, &mConvolverThreads, &mTwinThreads};
+    for (int rig = 0; rig < kRigs; ++rig) {
+      tallies[rig].perBlock.reserve(static_cast<size_t>(blocks));
+      tallies[rig].ownStart = ThreadsCpu(*threads[rig]);
+    }
     for (long b = 0; b < blocks; ++b) {
-      for (int turn = 0; turn < 3; ++turn) {
-        const int i = static_cast<int>((b + turn) % 3);
-        tallies[i].perBlock.push_back(i == 0 ? mPlugin.Block()
-                                             : (i == 1 ? mConvolver.Block() : mTwin.Block()));
+      for (int turn = 0; turn < kRigs; ++turn) {
+        const int rig = static_cast<int>((b + turn) % kRigs);
+        tallies[rig].perBlock.push_back(Turn(rig));
       }
       pacer.Wait();
     }
     const double audioSeconds = static_cast<double>(blocks) * mBlock / mRate;
-    Run runs[3];
-    for (int i = 0; i < 3; ++i)
-      runs[i] = Finish(tallies[i], ThreadsCpu(*threads[i]) - tallies[i].ownStart, audioSeconds);
+    Run runs[kRigs];
+    for (int rig = 0; rig < kRigs; ++rig)
+      runs[rig] =
+          Finish(tallies[rig], ThreadsCpu(*threads[rig]) - tallies[rig].ownStart, audioSeconds);
     return {runs[0], runs[1], runs[2]};
   }
 
   PluginRun& Plugin() { return mPlugin; }
 
 private:
+  static constexpr int kRigs = 3; // plug-in, convolver, twin
+
+  BlockTime Turn(int rig) {
+    return rig == 0 ? mPlugin.Block() : (rig == 1 ? mConvolver.Block() : mTwin.Block());
+  }
+
   static std::vector<int> NewThreads(const std::vector<int>& known) {
     std::vector<int> fresh;
     for (int id : OtherThreads())
@@ -488,10 +494,9 @@ int main(int argc, char** argv) {
   std::printf(
       "ratio: plug-in over convolver per round, median [largest]; twin: the twin over the "
       "convolver, smallest-largest (what the machine alone makes of the same work); outside: "
-      "audio-thread "
-      "CPU ns per sample beyond the convolver's own;\nthreads p/c: CPU ns per sample of the "
-      "plug-in's own threads (tail worker, builder, update worker) and the convolver's "
-      "worker;\np99.9 and worst: wall-clock time of "
+      "audio-thread CPU ns per sample beyond the convolver's own;\nthreads p/c: CPU ns per "
+      "sample of the plug-in's own threads (tail worker, builder, update worker) and the "
+      "convolver's worker;\np99.9 and worst: wall-clock time of "
       "the plug-in's audio thread per block, as %% of the block (conv: the convolver "
       "alone);\ncpu p99.9: the same percentile of the audio thread's CPU time per block (no "
       "preemption in it);\na.p99.9 and a.worst: the plug-in alone in windows of its own (each "
